@@ -1,0 +1,57 @@
+// Every message box and file dialog of the system goes through here, so tests can answer
+// them in advance and read back what was shown.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QWidget;
+
+namespace zv {
+
+enum class TMsgButton { None, Ok, Cancel, Yes, No };
+
+enum class TMsgKind {
+    Error,        // error icon, OK
+    Confirmation, // confirmation icon; Yes/No for questions, or the given single button
+    Information,
+    Plain         // no icon, OK: texts from the server, the parser, the collection server
+};
+
+struct TShownMessage {
+    TMsgKind kind;
+    QString text;
+};
+
+namespace MessageBox {
+// An error box (error icon, OK).
+void error(QWidget* parent, const QString& text);
+// A Yes/No question; true only on Yes.
+bool question(QWidget* parent, const QString& text);
+// A confirmation-type box with the single button OK.
+void confirmOk(QWidget* parent, const QString& text);
+// A plain box with OK.
+void plain(QWidget* parent, const QString& text);
+void information(QWidget* parent, const QString& text);
+
+// Test seam: answers for the next boxes, in order (a box with no queued answer while the
+// seam is on gets its default: OK, or No for a question).
+void setTestMode(bool on);
+bool testMode();
+void queueAnswer(TMsgButton answer);
+const std::vector<TShownMessage>& shown();
+void clearShown();
+} // namespace MessageBox
+
+namespace FileDialog {
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                        const QString& filter);
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                        const QString& filter);
+QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+// Test seam: the next dialogs answer these paths in order ("" is a cancel).
+void queueAnswer(const QString& path);
+} // namespace FileDialog
+
+} // namespace zv

@@ -1,0 +1,42 @@
+// The settings file: its name rule and single-value reads and writes in INI form.
+#pragma once
+
+#include <QString>
+
+namespace zv {
+
+// The executable's path with every ".exe" (case-sensitive) replaced by ".ini"; a path
+// without ".exe" gets ".ini" appended, so the name never is the executable itself.
+QString SettingsFileName(const QString& exePath);
+
+// Single values of an INI file. Every call opens the file, reads or writes one value and
+// closes it, so each write reaches the file at once. Values are kept exactly as written.
+// A missing file or key gives the reader's default. The file is UTF-8.
+class TIniFile {
+public:
+    explicit TIniFile(const QString& fileName) : FFileName(fileName) {}
+    QString fileName() const { return FFileName; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    // Decimal text; anything else gives the default.
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+    // Set only when the stored text is exactly "true".
+    bool ReadBool(const QString& section, const QString& key, bool def) const;
+
+    // Raise std::runtime_error when the file cannot be written.
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, int value);
+    void WriteBool(const QString& section, const QString& key, bool value);
+
+private:
+    QString FFileName;
+};
+
+// The database account, from the section `Database` (keys `User`, `Password`).
+struct TDbAccount {
+    QString user;
+    QString password;
+};
+TDbAccount ReadDbAccount(const QString& settingsFile);
+
+} // namespace zv

@@ -1,0 +1,1 @@
+/* Database definition of the ticket-sales system. Files run in name order. */
