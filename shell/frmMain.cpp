@@ -40,8 +40,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent), FArea(new QMdiArea(this))
     // application lost focus) changes nothing, since the current window stays the same.
     connect(FArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
         if (w)
-            connect(w, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { rebuildMenu(); }); },
-                    Qt::UniqueConnection);
+            connect(w, &QObject::destroyed, this, &TMain::childDestroyed, Qt::UniqueConnection);
         rebuildMenu();
     });
 
@@ -96,6 +95,11 @@ void TMain::rebuildMenu()
     menuBar()->clear();
     for (const auto& m : items)
         menuBar()->addMenu(m.menu);
+}
+
+void TMain::childDestroyed()
+{
+    QTimer::singleShot(0, this, &TMain::rebuildMenu);
 }
 
 void TMain::closeEvent(QCloseEvent* event)

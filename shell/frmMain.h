@@ -32,6 +32,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void childDestroyed();
     int menuHeight() const;
 
     QMdiArea* FArea;

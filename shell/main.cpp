@@ -1,4 +1,5 @@
 // DocForge: the main program.
+#include "common/dialogs.h"
 #include "shell/dmMain.h"
 #include "shell/frmMain.h"
 #include "shell/host.h"
@@ -19,14 +20,19 @@ int main(int argc, char** argv)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 8));
 
+    // --check-start: start without asking anything, report the menu, the connection and
+    // the messages that would have been shown, then end (for set-up checks).
+    const bool checkStart = QCoreApplication::arguments().contains(QStringLiteral("--check-start"));
+    if (checkStart)
+        zv::MessageBox::setTestMode(true);
+
     THostApplication host(QCoreApplication::applicationFilePath());
     auto* Main = new TMain;
     host.setMainForm(Main);
     auto* dm = new TMainDM(&host);
     Main->setDataModule(dm);
     Main->show();
-    // --check-start: report the menu and the connection, then end (for set-up checks).
-    if (QCoreApplication::arguments().contains(QStringLiteral("--check-start"))) {
+    if (checkStart) {
         QTimer::singleShot(0, Main, [&] {
             QStringList titles;
             for (QAction* a : Main->menuBar()->actions())
@@ -34,6 +40,8 @@ int main(int argc, char** argv)
             QTextStream out(stdout);
             out << "menu: " << titles.join(QLatin1Char('|')) << "\n"
                 << "connected: " << (dm->fibZorvena.connected() ? 1 : 0) << "\n";
+            for (const zv::TShownMessage& m : zv::MessageBox::shown())
+                out << "message: " << m.text << "\n";
             out.flush();
             QCoreApplication::exit(dm->fibZorvena.connected() ? 0 : 1);
         });

@@ -1,0 +1,31 @@
+# Copies DocForge into a fresh folder with its libraries, a database and a settings file,
+# starts it with --check-start, and checks that the menu came up and the database connected.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(COPY ${BIN}/DocForge DESTINATION ${WORK})
+file(GLOB _libs ${BIN}/lib*.so)
+foreach(_l IN LISTS _libs)
+  get_filename_component(_n ${_l} NAME)
+  file(CREATE_LINK ${_l} ${WORK}/${_n} SYMBOLIC)
+endforeach()
+file(COPY_FILE ${TEMPLATE} ${WORK}/ZORVENA.FDB)
+file(WRITE ${WORK}/DocForge.ini "[Database]\nUser=sysdba\nPassword=plumbcorn\n")
+execute_process(COMMAND ${WORK}/DocForge --check-start
+  OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc TIMEOUT 90)
+message("${_out}")
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "DocForge did not start and connect (${_rc}): ${_err}")
+endif()
+if(NOT _out MATCHES "menu: Файл\\|Работа\\|Справочники\\|Сервис\\|Справка")
+  message(FATAL_ERROR "unexpected menu: ${_out}")
+endif()
+if(NOT _out MATCHES "connected: 1")
+  message(FATAL_ERROR "not connected: ${_out}")
+endif()
+# Without a database file the program still starts, reporting no connection.
+file(REMOVE ${WORK}/ZORVENA.FDB)
+execute_process(COMMAND ${WORK}/DocForge --check-start
+  OUTPUT_VARIABLE _out2 ERROR_VARIABLE _err2 RESULT_VARIABLE _rc2 TIMEOUT 90)
+if(NOT _out2 MATCHES "connected: 0")
+  message(FATAL_ERROR "expected no connection without a database file: ${_out2} ${_err2}")
+endif()

@@ -1,0 +1,305 @@
+#include "common/dialogs.h"
+#include "shell/dmMain.h"
+#include "shell/frmMain.h"
+#include "shell/host.h"
+#include "shell/uIntf.h"
+#include "testdb.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using zv::MessageBox::shown;
+using zv::TMsgButton;
+using zv::TMsgKind;
+
+// The destructors are exported too, though the host never imports them.
+extern "C" void CloseChildSection(TWindowRef window);
+extern "C" void CloseChildSalesPad(TWindowRef window);
+
+namespace {
+
+class Shell : public ::testing::Test {
+protected:
+    // A library adopts the first host it is given for the rest of the process, as in the
+    // program: so every test shares one host and one program folder, with a fresh database.
+    static THostApplication* sharedHost()
+    {
+        static QTemporaryDir dir;
+        static THostApplication host(dir.path() + "/DocForge");
+        return &host;
+    }
+
+    void start(bool withDatabase = true)
+    {
+        host = sharedHost();
+        const QString dbFile = host->programFolder() + "/ZORVENA.FDB";
+        QFile::remove(dbFile);
+        if (withDatabase) {
+            ASSERT_TRUE(QFile::copy(zvtest::TemplatePath(), dbFile));
+            QFile::setPermissions(dbFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        zv::MessageBox::setTestMode(true);
+        main = new TMain;
+        host->setMainForm(main);
+        dm = new TMainDM(host);
+        main->setDataModule(dm);
+        main->show();
+        QApplication::processEvents();
+    }
+    void SetUp() override { start(); }
+    void TearDown() override
+    {
+        const auto left = main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+        for (auto it = left.rbegin(); it != left.rend(); ++it)
+            delete *it;
+        delete dm;
+        delete main;
+        host->setMainForm(nullptr);
+        host->setOnMessage(nullptr);
+    }
+
+    QStringList menuTitles() const
+    {
+        QStringList titles;
+        for (QAction* a : main->menuBar()->actions())
+            titles << a->text();
+        return titles;
+    }
+    QMdiSubWindow* lastWindow() const
+    {
+        return main->mdiArea()->subWindowList(QMdiArea::CreationOrder).last();
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    THostApplication* host = nullptr;
+    TMain* main = nullptr;
+    TMainDM* dm = nullptr;
+};
+
+// A window with unsaved changes that asks before closing.
+class TUnsaved : public TChildWindow {
+public:
+    explicit TUnsaved(IHostApplication* app) : TChildWindow(app) { setWidget(new QLabel); }
+    bool modified = true;
+
+protected:
+    QString unsavedQuestion() const override { return QString::fromUtf8("Изменения не сохранены. Продолжить выход?"); }
+    bool hasUnsavedChanges() const override { return modified; }
+    void clearUnsavedChanges() override { modified = false; }
+};
+
+TWindowRef CreateUnsaved(IHostApplication* host, TCallBackProc cb, zv::TDatabase* db, zv::TTransaction* r,
+                         zv::TTransaction* w)
+{
+    return FinishChild(new TUnsaved(host), cb, db, r, w, false, {});
+}
+
+TWindowRef CreateFailing(IHostApplication* host, TCallBackProc cb, zv::TDatabase* db, zv::TTransaction* r,
+                         zv::TTransaction* w)
+{
+    return FinishChild(new TUnsaved(host), cb, db, r, w, false,
+                       [] { throw std::runtime_error("loader failed"); });
+}
+
+class KeyRecorder : public QWidget {
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override { keys << e->key(); }
+};
+
+} // namespace
+
+TEST_F(Shell, MainWindowAndMenuAsTheOperatorSeesThem)
+{
+    EXPECT_EQ(main->windowTitle(), QString::fromUtf8("Посеансовая продажа билетов"));
+    EXPECT_EQ(menuTitles(), QString::fromUtf8("Файл|Работа|Справочники|Сервис|Справка").split('|'));
+    EXPECT_TRUE(dm->fibZorvena.connected());
+    EXPECT_EQ(dm->fibZorvena.DBName(), host->programFolder() + "/ZORVENA.FDB");
+    // The film directory's item is disabled while its action stays enabled.
+    EXPECT_FALSE(dm->miFilms()->isEnabled());
+    EXPECT_TRUE(dm->actnFilms->isEnabled());
+    EXPECT_EQ(dm->miFilms()->text(), QString::fromUtf8("Справочник фильмов"));
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(Shell, EveryOpeningAddsOneEntryAndClosingRemovesOnlyItsOwn)
+{
+    dm->actnTypeTickets->trigger();
+    const TWindowRef first = dm->childForms().value(0);
+    dm->actnTypeTickets->trigger();
+    ASSERT_EQ(dm->childForms().size(), 2);
+    const TWindowRef second = dm->childForms().value(1);
+    EXPECT_NE(first, second);
+
+    TChildWindow::fromRef(first)->close();
+    settle();
+    EXPECT_EQ(dm->childForms(), QList<TWindowRef>{second});
+
+    dm->ChildClosed(12345); // not ours: nothing changes
+    EXPECT_EQ(dm->childForms(), QList<TWindowRef>{second});
+}
+
+TEST_F(Shell, SalesWindowMenusAreMergedWhileItIsInFront)
+{
+    const QStringList hostOnly = QString::fromUtf8("Файл|Работа|Справочники|Сервис|Справка").split('|');
+    const QStringList merged =
+        QString::fromUtf8("Файл|Работа|Киносети|Кинотеатры|Кинозалы|Сеансы|Билеты|Справочники|Сервис|Справка")
+            .split('|');
+    dm->actnInput->trigger();
+    settle();
+    QMdiSubWindow* sales = lastWindow();
+    EXPECT_EQ(menuTitles(), merged);
+
+    dm->actnSection->trigger();
+    settle();
+    EXPECT_EQ(menuTitles(), hostOnly);
+
+    main->mdiArea()->setActiveSubWindow(sales);
+    settle();
+    EXPECT_EQ(menuTitles(), merged);
+
+    sales->close();
+    settle();
+    EXPECT_EQ(menuTitles(), hostOnly);
+}
+
+TEST_F(Shell, PlacedWindowsFillTheClientAreaLessTheMargins)
+{
+    main->setClientSize(1012, 690);
+    settle();
+    const TRect r = host->clientRect();
+    ASSERT_EQ(r.right, 1012);
+    ASSERT_EQ(r.bottom, 690);
+    for (QAction* a : {dm->actnInput, dm->actnCreateSendXML, dm->actnFilms}) {
+        a->trigger();
+        const QRect g = lastWindow()->geometry();
+        EXPECT_EQ(g, QRect(0, 0, 1007, 660)) << a->text().toStdString();
+    }
+}
+
+TEST_F(Shell, WheelHookFollowsTheOrderWindowsCloseIn)
+{
+    KeyRecorder target;
+    auto wheel = [&](int delta) {
+        target.keys.clear();
+        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&target, &e);
+        return target.keys;
+    };
+    EXPECT_EQ(host->onMessage(), nullptr);
+    EXPECT_TRUE(wheel(120).isEmpty());
+
+    dm->actnSection->trigger(); // A
+    QMdiSubWindow* a = lastWindow();
+    EXPECT_EQ(host->onMessage(), &AppMessage);
+    EXPECT_EQ(wheel(120), QList<int>{Qt::Key_Up});
+    EXPECT_EQ(wheel(-120), QList<int>{Qt::Key_Down});
+
+    dm->actnSection->trigger(); // B
+    QMdiSubWindow* b = lastWindow();
+    a->close();
+    settle();
+    EXPECT_EQ(host->onMessage(), nullptr); // what A found
+    EXPECT_TRUE(wheel(120).isEmpty());
+
+    b->close();
+    settle();
+    EXPECT_EQ(host->onMessage(), &AppMessage); // what B found: A's copy
+    EXPECT_EQ(wheel(120), QList<int>{Qt::Key_Up});
+}
+
+TEST_F(Shell, DestructorsIgnoreZeroAndNegativeAndSkipTheCallback)
+{
+    CloseChildSection(0);
+    CloseChildSection(-1);
+    CloseChildSalesPad(0);
+    dm->actnSection->trigger();
+    ASSERT_EQ(main->mdiArea()->subWindowList().size(), 1);
+    const TWindowRef w = dm->childForms().value(0);
+    CloseChildSection(w);
+    settle();
+    EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(dm->childForms().size(), 1); // no callback reached the host
+    EXPECT_EQ(host->onMessage(), nullptr);
+}
+
+TEST_F(Shell, ClosingTheMainWindowEndsTheProgramEvenWhenAWindowRefuses)
+{
+    dm->actnSection->trigger();
+    dm->openChild(&CreateUnsaved);
+    ASSERT_EQ(dm->childForms().size(), 2);
+    zv::MessageBox::queueAnswer(TMsgButton::No);
+    EXPECT_TRUE(main->close());
+    settle();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].kind, TMsgKind::Confirmation);
+    EXPECT_EQ(shown()[0].text, QString::fromUtf8("Изменения не сохранены. Продолжить выход?"));
+    // The refusing window stays until the program ends; the other one closed and called back.
+    ASSERT_EQ(main->mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(dm->childForms().size(), 1);
+    EXPECT_FALSE(main->isVisible());
+}
+
+TEST_F(Shell, YesToTheQuestionClosesTheWindow)
+{
+    dm->openChild(&CreateUnsaved);
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    lastWindow()->close();
+    settle();
+    EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(dm->childForms().isEmpty());
+}
+
+TEST_F(Shell, ConstructorErrorIsShownAndNothingIsAdded)
+{
+    dm->openChild(&CreateFailing);
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].kind, TMsgKind::Error);
+    EXPECT_EQ(shown()[0].text, "loader failed");
+    EXPECT_TRUE(dm->childForms().isEmpty());
+    // The window already made stays open; its close finds no entry.
+    ASSERT_EQ(main->mdiArea()->subWindowList().size(), 1);
+    static_cast<TUnsaved*>(lastWindow())->modified = false;
+    lastWindow()->close();
+    settle();
+    EXPECT_TRUE(dm->childForms().isEmpty());
+}
+
+class ShellWithoutDatabase : public Shell {
+protected:
+    void SetUp() override { start(false); }
+};
+
+TEST_F(ShellWithoutDatabase, ConnectionErrorIsShownAndTheProgramGoesOn)
+{
+    EXPECT_FALSE(dm->fibZorvena.connected());
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].kind, TMsgKind::Error);
+    EXPECT_FALSE(shown()[0].text.isEmpty());
+    EXPECT_EQ(menuTitles().size(), 5);
+    // Child windows still open, and their database calls fail with their own error.
+    dm->actnInput->trigger();
+    EXPECT_EQ(dm->childForms().size(), 1);
+    zv::TQuery q(dm->fibZorvena, dm->trRead);
+    q.setSQL("select 1 from RDB$DATABASE");
+    EXPECT_THROW(q.ExecQuery(), zv::TFbError);
+}
