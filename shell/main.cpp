@@ -11,7 +11,45 @@
 #include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSocketNotifier>
 #include <QStyleFactory>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+// A termination signal (logout, shutdown, Ctrl+C) closes the main window as the operator
+// would, so windows are asked and the database is closed properly. Installed before the
+// database engine loads, which otherwise keeps these signals for itself.
+int gSignalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(gSignalPipe[1], &c, 1);
+}
+
+void catchTermination(QWidget* mainWindow)
+{
+    if (::pipe(gSignalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, mainWindow);
+    QObject::connect(notifier, &QSocketNotifier::activated, mainWindow, [mainWindow] {
+        char c;
+        [[maybe_unused]] const auto n = ::read(gSignalPipe[0], &c, 1);
+        if (!mainWindow->close())
+            QCoreApplication::quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(sig, &sa, nullptr);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,6 +67,7 @@ int main(int argc, char** argv)
     THostApplication host(QCoreApplication::applicationFilePath());
     auto* Main = new TMain;
     host.setMainForm(Main);
+    catchTermination(Main);
     auto* dm = new TMainDM(&host);
     Main->setDataModule(dm);
     Main->show();
