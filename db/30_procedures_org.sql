@@ -149,23 +149,6 @@ begin
     exception ZV_ERROR 'Организация не найдена';
 end^
 
-/* Rooms: PLACES is rows times places per row; SEANSES the number of the room's seances. */
-create procedure GET_ROOMS_ON_ORG
-returns (
-  ORG_ID integer, ROOM_ID integer, ROOM_NAME varchar(100), LINEX integer, LINEY integer,
-  PLACES integer, SEANSES integer)
-as
-begin
-  for select r.ORG_ID, r.ROOMID, r.ROOM_NAME, r.LINEX, r.LINEY, r.LINEX * r.LINEY
-        from ROOMS r order by r.ORG_ID, r.ROOMID
-        into :ORG_ID, :ROOM_ID, :ROOM_NAME, :LINEX, :LINEY, :PLACES
-  do
-  begin
-    select count(*) from SEANSES where ROOM_ID = :ROOM_ID into :SEANSES;
-    suspend;
-  end
-end^
-
 create procedure CHECK_ROOM (ROOM_NAME varchar(1000), LINEX integer, LINEY integer)
 as
 begin
@@ -201,5 +184,15 @@ begin
 end^
 
 set term ; ^
+
+commit;
+
+/* Rooms: PLACES is rows times places per row; SEANSES the number of the room's seances.
+   Read with a filter on ORG_ID: a view lets the filter reach the index. */
+create view GET_ROOMS_ON_ORG (ORG_ID, ROOM_ID, ROOM_NAME, LINEX, LINEY, PLACES, SEANSES) as
+  select r.ORG_ID, r.ROOMID, r.ROOM_NAME, r.LINEX, r.LINEY, r.LINEX * r.LINEY,
+         (select count(*) from SEANSES s where s.ROOM_ID = r.ROOMID)
+    from ROOMS r
+    order by r.ORG_ID, r.ROOMID;
 
 commit;

@@ -1,24 +1,41 @@
-/* Seances, their films, their show days and their totals. */
+/* Seances, their films, their show days and their totals.
+   The lists that the windows read whole and filter with a "where" are views, so that the
+   filter reaches the indexes instead of running through every seance and sale. */
+
+/* Every seance with its totals, by room and start time. Tickets sold counts the sales (a
+   returned sale included, a reversal row not), tickets returned counts the returns, and
+   the sums are net: a reversal row takes back the price and discount of its sale. */
+create view GET_FILMS_ON_ROOM (ROOM_ID, SEANS_ID, FILM_NAME, UD_NUMBER, SEANS_DATE,
+  TOTAL_TICKETS, ANNUL_TICKETS, TOTAL_SUM, DISCOUNT_SUM, FILM_COUNT) as
+  select s.ROOM_ID, s.SEANS_ID, s.FILM_NAME, s.UD_NUMBER, s.SEANS_DATE,
+         (select count(*) from SELE_TICKETS t
+            where t.SEANS_ID = s.SEANS_ID and t.REVERSAL_OF is null),
+         (select count(*) from SELE_TICKETS t
+            where t.SEANS_ID = s.SEANS_ID and t.REVERSAL_OF is not null),
+         (select cast(coalesce(sum(t.PRICE), 0) as double precision) from SELE_TICKETS t
+            where t.SEANS_ID = s.SEANS_ID),
+         (select cast(coalesce(sum(t.DISCOUNT), 0) as double precision) from SELE_TICKETS t
+            where t.SEANS_ID = s.SEANS_ID),
+         (select count(*) from NON_STOP_FILMS f where f.SEANS_ID = s.SEANS_ID)
+    from SEANSES s
+    order by s.ROOM_ID, s.SEANS_DATE, s.SEANS_ID;
+
+/* One row per room and day that has at least one seance; the day at 00:00. */
+create view GET_DATE_LIST (ROOM_ID, PROKAT_DAY) as
+  select s.ROOM_ID, cast(cast(s.SEANS_DATE as date) as timestamp)
+    from SEANSES s
+    group by 1, 2
+    order by 1, 2;
+
+/* The films of the non-stop seances, each seance's in their order. */
+create view GET_NON_STOP_FILMS (SEANSID, FILMID, FILM_NAME, UDNUMBER, POS) as
+  select f.SEANS_ID, f.FILMID, f.FILM_NAME, f.UDNUMBER, f.POS
+    from NON_STOP_FILMS f
+    order by f.SEANS_ID, f.POS;
+
+commit;
 
 set term ^ ;
-
-/* The totals of one seance. Tickets sold counts the sales (a returned sale included, a
-   reversal row not), tickets returned counts the returns, and the sums are net: a
-   reversal row takes back the price and discount of its sale. */
-create procedure SEANS_TOTALS (SEANS_ID bigint)
-returns (
-  TOTAL_TICKETS integer, ANNUL_TICKETS integer, TOTAL_SUM double precision,
-  DISCOUNT_SUM double precision, FILM_COUNT integer)
-as
-begin
-  select count(iif(t.REVERSAL_OF is null, 1, null)),
-         count(iif(t.REVERSAL_OF is null and t.RETURNED = 1, 1, null)),
-         coalesce(sum(t.PRICE), 0), coalesce(sum(t.DISCOUNT), 0)
-    from SELE_TICKETS t where t.SEANS_ID = :SEANS_ID
-    into :TOTAL_TICKETS, :ANNUL_TICKETS, :TOTAL_SUM, :DISCOUNT_SUM;
-  select count(*) from NON_STOP_FILMS where SEANS_ID = :SEANS_ID into :FILM_COUNT;
-  suspend;
-end^
 
 /* The items of a list joined by DELIM, numbered from 1. A NULL or empty list has none;
    "#" alone has two empty ones. An empty DELIM leaves the list whole. */
@@ -101,53 +118,6 @@ begin
   end
 end^
 
-/* One row per room and day that has at least one seance; the day at 00:00. */
-create procedure GET_DATE_LIST
-returns (ROOM_ID integer, PROKAT_DAY timestamp)
-as
-begin
-  for select s.ROOM_ID, cast(cast(s.SEANS_DATE as date) as timestamp)
-        from SEANSES s
-        group by 1, 2
-        order by 1, 2
-        into :ROOM_ID, :PROKAT_DAY
-  do suspend;
-end^
-
-/* Every seance with its totals, by room and start time. */
-create procedure GET_FILMS_ON_ROOM
-returns (
-  ROOM_ID integer, SEANS_ID bigint, FILM_NAME varchar(500), UD_NUMBER varchar(100),
-  SEANS_DATE timestamp, TOTAL_TICKETS integer, ANNUL_TICKETS integer,
-  TOTAL_SUM double precision, DISCOUNT_SUM double precision, FILM_COUNT integer)
-as
-begin
-  for select s.ROOM_ID, s.SEANS_ID, s.FILM_NAME, s.UD_NUMBER, s.SEANS_DATE
-        from SEANSES s
-        order by s.ROOM_ID, s.SEANS_DATE, s.SEANS_ID
-        into :ROOM_ID, :SEANS_ID, :FILM_NAME, :UD_NUMBER, :SEANS_DATE
-  do
-  begin
-    select TOTAL_TICKETS, ANNUL_TICKETS, TOTAL_SUM, DISCOUNT_SUM, FILM_COUNT
-      from SEANS_TOTALS(:SEANS_ID)
-      into :TOTAL_TICKETS, :ANNUL_TICKETS, :TOTAL_SUM, :DISCOUNT_SUM, :FILM_COUNT;
-    suspend;
-  end
-end^
-
-/* The films of the non-stop seances, each seance's in their order. */
-create procedure GET_NON_STOP_FILMS
-returns (SEANSID bigint, FILMID integer, FILM_NAME varchar(500), UDNUMBER varchar(100),
-  POS integer)
-as
-begin
-  for select f.SEANS_ID, f.FILMID, f.FILM_NAME, f.UDNUMBER, f.POS
-        from NON_STOP_FILMS f
-        order by f.SEANS_ID, f.POS
-        into :SEANSID, :FILMID, :FILM_NAME, :UDNUMBER, :POS
-  do suspend;
-end^
-
 /* The seances of a holding, a cinema, a room, or a room between two moments (both
    included). The deepest level given decides; HOLDING_ID -1 stands for no holding.
    By start time. */
@@ -200,7 +170,7 @@ begin
   do
   begin
     select TOTAL_TICKETS, ANNUL_TICKETS, TOTAL_SUM, DISCOUNT_SUM, FILM_COUNT
-      from SEANS_TOTALS(:SEANS_ID)
+      from GET_FILMS_ON_ROOM where SEANS_ID = :SEANS_ID
       into :TICKETS_TOTAL, :TICKETS_ANNUL, :TICKETS_SUM, :DISCOUNT_SUM, :FILM_COUNT;
     suspend;
   end

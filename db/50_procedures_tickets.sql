@@ -1,55 +1,40 @@
 /* Ticket sales: the two lists of a seance's sales, sale, change and return. */
 
-create index IX_SELE_TICKETS_ORDER on SELE_TICKETS (SEANS_ID, PLACEX, PLACEY, SALE_DATE, SALE_ID);
+/* The order in which a seance's sales are listed, and the document reports them. */
+create index IX_SELE_TICKETS_ORDER
+  on SELE_TICKETS (SEANS_ID, PLACEX, PLACEY, SALE_DATE, SALE_ID);
+
+/* The sales of the seances, by seance, row, place, time of sale and identifier; read with
+   a filter on SEANSID. All of them: returned sales and the reversal rows of returns too. */
+create view GET_ALL_TICKET_ON_SEANS (SEANSID, SALEID, PLACEX, PLACEY, TYPEID, TYPENAME,
+  PRICE, DISCOUNT, SALEDATE, BLANK_SERIA, BLANK_NUMBER, INCLTOXML, SECTION_ID,
+  SECTION_NAME, RETURNED, REVERSAL_OF) as
+  select t.SEANS_ID, t.SALE_ID, t.PLACEX, t.PLACEY, t.TICKET_TYPE, ty.TYPENAME,
+         cast(t.PRICE as double precision), cast(t.DISCOUNT as double precision),
+         t.SALE_DATE, t.BLANK_SERIA, t.BLANK_NUMBER, cast(t.INCL_TO_XML as integer),
+         t.SECTION_ID, sc.SECTION_NAME, cast(t.RETURNED as integer), t.REVERSAL_OF
+    from SELE_TICKETS t
+    left join TICKETTYPES ty on ty.TYPEID = t.TICKET_TYPE
+    left join SECTIONS sc on sc.SECTION_ID = t.SECTION_ID
+    order by t.SEANS_ID, t.PLACEX, t.PLACEY, t.SALE_DATE, t.SALE_ID;
+
+/* The sales that stand: neither returned sales nor the reversal rows of returns. */
+create view GET_TICKET_ON_SEANS (SEANSID, SALEID, PLACEX, PLACEY, TYPEID, TYPENAME,
+  PRICE, DISCOUNT, SALEDATE, BLANK_SERIA, BLANK_NUMBER, INCLTOXML, SECTION_ID,
+  SECTION_NAME) as
+  select t.SEANS_ID, t.SALE_ID, t.PLACEX, t.PLACEY, t.TICKET_TYPE, ty.TYPENAME,
+         cast(t.PRICE as double precision), cast(t.DISCOUNT as double precision),
+         t.SALE_DATE, t.BLANK_SERIA, t.BLANK_NUMBER, cast(t.INCL_TO_XML as integer),
+         t.SECTION_ID, sc.SECTION_NAME
+    from SELE_TICKETS t
+    left join TICKETTYPES ty on ty.TYPEID = t.TICKET_TYPE
+    left join SECTIONS sc on sc.SECTION_ID = t.SECTION_ID
+    where t.RETURNED = 0 and t.REVERSAL_OF is null
+    order by t.SEANS_ID, t.PLACEX, t.PLACEY, t.SALE_DATE, t.SALE_ID;
+
 commit;
 
 set term ^ ;
-
-/* Every sale, returned sales and reversal rows included, by seance, row, place and time. */
-create procedure GET_ALL_TICKET_ON_SEANS
-returns (
-  SEANSID bigint, SALEID bigint, PLACEX integer, PLACEY integer, TYPEID integer,
-  TYPENAME varchar(100), PRICE double precision, DISCOUNT double precision,
-  SALEDATE timestamp, BLANK_SERIA varchar(50), BLANK_NUMBER varchar(20),
-  INCLTOXML integer, SECTION_ID integer, SECTION_NAME varchar(100), RETURNED integer,
-  REVERSAL_OF bigint)
-as
-begin
-  for select t.SEANS_ID, t.SALE_ID, t.PLACEX, t.PLACEY, t.TICKET_TYPE, ty.TYPENAME,
-             t.PRICE, t.DISCOUNT, t.SALE_DATE, t.BLANK_SERIA, t.BLANK_NUMBER,
-             t.INCL_TO_XML, t.SECTION_ID, sc.SECTION_NAME, t.RETURNED, t.REVERSAL_OF
-        from SELE_TICKETS t
-        left join TICKETTYPES ty on ty.TYPEID = t.TICKET_TYPE
-        left join SECTIONS sc on sc.SECTION_ID = t.SECTION_ID
-        order by t.SEANS_ID, t.PLACEX, t.PLACEY, t.SALE_DATE, t.SALE_ID
-        into :SEANSID, :SALEID, :PLACEX, :PLACEY, :TYPEID, :TYPENAME,
-             :PRICE, :DISCOUNT, :SALEDATE, :BLANK_SERIA, :BLANK_NUMBER,
-             :INCLTOXML, :SECTION_ID, :SECTION_NAME, :RETURNED, :REVERSAL_OF
-  do suspend;
-end^
-
-/* The sales that stand: neither returned sales nor the reversal rows of returns. */
-create procedure GET_TICKET_ON_SEANS
-returns (
-  SEANSID bigint, SALEID bigint, PLACEX integer, PLACEY integer, TYPEID integer,
-  TYPENAME varchar(100), PRICE double precision, DISCOUNT double precision,
-  SALEDATE timestamp, BLANK_SERIA varchar(50), BLANK_NUMBER varchar(20),
-  INCLTOXML integer, SECTION_ID integer, SECTION_NAME varchar(100))
-as
-begin
-  for select t.SEANS_ID, t.SALE_ID, t.PLACEX, t.PLACEY, t.TICKET_TYPE, ty.TYPENAME,
-             t.PRICE, t.DISCOUNT, t.SALE_DATE, t.BLANK_SERIA, t.BLANK_NUMBER,
-             t.INCL_TO_XML, t.SECTION_ID, sc.SECTION_NAME
-        from SELE_TICKETS t
-        left join TICKETTYPES ty on ty.TYPEID = t.TICKET_TYPE
-        left join SECTIONS sc on sc.SECTION_ID = t.SECTION_ID
-        where t.RETURNED = 0 and t.REVERSAL_OF is null
-        order by t.SEANS_ID, t.PLACEX, t.PLACEY, t.SALE_DATE, t.SALE_ID
-        into :SEANSID, :SALEID, :PLACEX, :PLACEY, :TYPEID, :TYPENAME,
-             :PRICE, :DISCOUNT, :SALEDATE, :BLANK_SERIA, :BLANK_NUMBER,
-             :INCLTOXML, :SECTION_ID, :SECTION_NAME
-  do suspend;
-end^
 
 create procedure CHECK_TICKET (
   PLACEX integer, PLACEY integer, TICKET_TYPE integer, SECTION_ID integer,

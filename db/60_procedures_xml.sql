@@ -1,21 +1,24 @@
 /* Stored XML documents: forming, listing, packing, sending and the server's results.
    A document not yet sent carries the empty date, 1 January 1899 00:00, as its send date. */
 
-set term ^ ;
+/* The room name and the cinema's code and OGRN of every seance; read with a filter on
+   SEANSID. */
+create view GET_ROOM_COD_OGRN (SEANSID, ROOMNAME, COD, OGRN) as
+  select s.SEANS_ID, r.ROOM_NAME, o.COD_ORG, o.OGRN
+    from SEANSES s
+    join ROOMS r on r.ROOMID = s.ROOM_ID
+    join ORG o on o.ORGID = r.ORG_ID
+    order by s.SEANS_ID;
 
-/* The room name and the cinema's code and OGRN of every seance. */
-create procedure GET_ROOM_COD_OGRN
-returns (SEANSID bigint, ROOMNAME varchar(100), COD integer, OGRN varchar(15))
-as
-begin
-  for select s.SEANS_ID, r.ROOM_NAME, o.COD_ORG, o.OGRN
-        from SEANSES s
-        join ROOMS r on r.ROOMID = s.ROOM_ID
-        join ORG o on o.ORGID = r.ORG_ID
-        order by s.SEANS_ID
-        into :SEANSID, :ROOMNAME, :COD, :OGRN
-  do suspend;
-end^
+/* The stored bytes of every document; read with a filter on SEND_ID. */
+create view GET_XML (SEND_ID, XMLNAME, XMLBLOB, SEANS_ID) as
+  select x.SEND_ID, x.XMLNAME, x.XML, x.SEANS_ID
+    from XML_FILES x
+    order by x.SEND_ID;
+
+commit;
+
+set term ^ ;
 
 /* Stores a new document of a seance and puts into it every sale of the seance that is in
    no document yet (reversal rows of returns included): those sales move to state 1. */
@@ -40,18 +43,6 @@ begin
     returning SEND_ID into :SENDID;
   update SELE_TICKETS set INCL_TO_XML = 1, SEND_ID = :SENDID
     where SEANS_ID = :SEANSID and INCL_TO_XML = 0;
-end^
-
-/* The stored bytes of every document. */
-create procedure GET_XML
-returns (SEND_ID integer, XMLNAME varchar(100), XMLBLOB blob sub_type 0, SEANS_ID bigint)
-as
-begin
-  for select x.SEND_ID, x.XMLNAME, x.XML, x.SEANS_ID
-        from XML_FILES x
-        order by x.SEND_ID
-        into :SEND_ID, :XMLNAME, :XMLBLOB, :SEANS_ID
-  do suspend;
 end^
 
 /* The documents of the seances of a scope (see SEANSES_IN_SCOPE), in the order they were
