@@ -18,6 +18,8 @@ class TDatabase;
 class TTransaction;
 }
 
+#define ZV_EXPORT extern "C" __attribute__((visibility("default")))
+
 // A window as the host and the libraries pass it around: a pointer-sized integer.
 using TWindowRef = std::intptr_t;
 
@@ -87,6 +89,20 @@ using TCloseChildFunc = void (*)(TWindowRef window);
 // Turns a wheel message into an Up (positive delta) or Down (zero or negative) key press
 // for the same window. It reads no state, so any installed copy behaves the same.
 void AppMessage(TMsg& msg, bool& handled);
+
+// Feeds every vertical wheel event of the application through the installed hook and
+// delivers what it turned the message into. The host installs one on the application.
+class TMessageHookFilter : public QObject {
+public:
+    explicit TMessageHookFilter(const TMessageEvent* slot, QObject* parent = nullptr)
+        : QObject(parent), FSlot(slot)
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const TMessageEvent* FSlot;
+};
 
 // Host-side test hook: how many default beeps the libraries sounded.
 int BeepCount();

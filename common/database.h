@@ -152,7 +152,7 @@ private:
 };
 
 // One statement: literal SQL (a select, "execute procedure X (?A, ?B)", or any other).
-// Parameters are written ?NAME or :NAME and bound by name. Selects are read row by row,
+// Parameters are written ?NAME and bound by name. Selects are read row by row,
 // columns by name; an executed procedure's outputs are kept after the commit.
 class TQuery {
 public:
@@ -178,6 +178,8 @@ public:
     int recordCount() const { return FRowCount; }
 
 private:
+    void convertRow();
+
     struct Impl;
     std::unique_ptr<Impl> d;
     TDatabase& FDB;

@@ -1,0 +1,154 @@
+#include "common/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <deque>
+
+namespace zv {
+
+namespace {
+bool gTestMode = false;
+std::deque<TMsgButton> gAnswers;
+std::vector<TShownMessage> gShown;
+std::deque<QString> gFileAnswers;
+
+TMsgButton testAnswer(TMsgKind kind, const QString& text, TMsgButton fallback)
+{
+    gShown.push_back({kind, text});
+    if (gAnswers.empty())
+        return fallback;
+    const TMsgButton a = gAnswers.front();
+    gAnswers.pop_front();
+    return a;
+}
+
+QString appTitle()
+{
+    return QApplication::applicationName();
+}
+} // namespace
+
+namespace MessageBox {
+
+void error(QWidget* parent, const QString& text)
+{
+    if (gTestMode) {
+        testAnswer(TMsgKind::Error, text, TMsgButton::Ok);
+        return;
+    }
+    QMessageBox::critical(parent, QStringLiteral("Error"), text);
+}
+
+bool question(QWidget* parent, const QString& text)
+{
+    if (gTestMode)
+        return testAnswer(TMsgKind::Confirmation, text, TMsgButton::No) == TMsgButton::Yes;
+    return QMessageBox::question(parent, QStringLiteral("Confirm"), text,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void confirmOk(QWidget* parent, const QString& text)
+{
+    if (gTestMode) {
+        testAnswer(TMsgKind::Confirmation, text, TMsgButton::Ok);
+        return;
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void plain(QWidget* parent, const QString& text)
+{
+    if (gTestMode) {
+        testAnswer(TMsgKind::Plain, text, TMsgButton::Ok);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, appTitle(), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void information(QWidget* parent, const QString& text)
+{
+    if (gTestMode) {
+        testAnswer(TMsgKind::Information, text, TMsgButton::Ok);
+        return;
+    }
+    QMessageBox::information(parent, QStringLiteral("Information"), text);
+}
+
+void setTestMode(bool on)
+{
+    gTestMode = on;
+    gAnswers.clear();
+    gShown.clear();
+    gFileAnswers.clear();
+}
+
+bool testMode()
+{
+    return gTestMode;
+}
+
+void queueAnswer(TMsgButton answer)
+{
+    gAnswers.push_back(answer);
+}
+
+const std::vector<TShownMessage>& shown()
+{
+    return gShown;
+}
+
+void clearShown()
+{
+    gShown.clear();
+}
+
+} // namespace MessageBox
+
+namespace FileDialog {
+
+namespace {
+QString testFile()
+{
+    if (gFileAnswers.empty())
+        return {};
+    QString a = gFileAnswers.front();
+    gFileAnswers.pop_front();
+    return a;
+}
+} // namespace
+
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                        const QString& filter)
+{
+    if (gTestMode)
+        return testFile();
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                        const QString& filter)
+{
+    if (gTestMode)
+        return testFile();
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
+{
+    if (gTestMode)
+        return testFile();
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+void queueAnswer(const QString& path)
+{
+    gFileAnswers.push_back(path);
+}
+
+} // namespace FileDialog
+
+} // namespace zv

@@ -1,0 +1,194 @@
+#include "testdb.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using zvtest::TempDatabase;
+
+namespace {
+
+void spinUntil(const std::function<bool()>& done, int limitMs = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace
+
+TEST(Database, ValuesRoundTripThroughNamedParameters)
+{
+    TempDatabase t;
+    t.exec("create table T (ID bigint, N integer, D double precision, S varchar(100), "
+           "TS timestamp, B blob sub_type 0)");
+    QByteArray blob(200000, '\0');
+    for (int i = 0; i < blob.size(); ++i)
+        blob[i] = static_cast<char>(i * 7);
+    const TDateTime stamp = EncodeDateTime(2012, 1, 27, 14, 5, 9, 123);
+    const TDateTime empty = EncodeDateTime(1899, 1, 1);
+    EXPECT_DOUBLE_EQ(empty, -363.0);
+
+    TQuery ins(t.db, t.trWrite);
+    ins.setSQL("insert into T values (?ID, ?N, ?D, ?S, ?TS, ?B)");
+    struct Row {
+        std::int64_t id;
+        TDateTime ts;
+    };
+    for (const Row& r : {Row{5000000000LL, stamp}, Row{2, empty}, Row{3, -1.25}}) {
+        ins.paramByName("id").setInt64(r.id);
+        ins.paramByName("N").setInteger(-7);
+        ins.paramByName("D").setDouble(150.25);
+        ins.paramByName("S").setString(QString::fromUtf8("Зал «Синий», ряд 5"));
+        ins.paramByName("TS").setDateTime(r.ts);
+        ins.paramByName("B").setBlob(blob);
+        ExecInWriteTransaction(ins, t.trWrite);
+    }
+
+    TQuery q(t.db, t.trRead);
+    q.setSQL("select ID, N, D, S, TS, B from T order by ID desc");
+    t.trRead.StartTransaction();
+    q.ExecQuery();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.fieldByName("ID").asInt64(), 5000000000LL);
+    EXPECT_EQ(q.fieldByName("n").asInteger(), -7);
+    EXPECT_DOUBLE_EQ(q.fieldByName("D").asDouble(), 150.25);
+    EXPECT_EQ(q.fieldByName("S").asString(), QString::fromUtf8("Зал «Синий», ряд 5"));
+    EXPECT_NEAR(q.fieldByName("TS").asDateTime(), stamp, 1e-9);
+    EXPECT_EQ(q.fieldByName("B").asBlob(), blob);
+    q.next();
+    EXPECT_DOUBLE_EQ(q.fieldByName("TS").asDateTime(), -1.25); // 29.12.1899 06:00
+    q.next();
+    EXPECT_DOUBLE_EQ(q.fieldByName("TS").asDateTime(), -363.0);
+    q.next();
+    EXPECT_TRUE(q.eof());
+    t.trRead.Commit();
+    EXPECT_THROW(q.fieldByName("NOPE"), TFbError);
+}
+
+TEST(Database, ProcedureInputsByNameOutputsAfterCommit)
+{
+    TempDatabase t;
+    t.exec("create table ORGS (ID integer, NAME varchar(40))");
+    t.exec("create sequence G_ORG");
+    t.exec("create procedure INS (NAME varchar(40), KIND integer) returns (ORGID integer, TAG varchar(50)) "
+           "as begin ORGID = next value for G_ORG; insert into ORGS values (:ORGID, :NAME); "
+           "TAG = NAME || '/' || KIND; end");
+    TQuery p(t.db, t.trWrite);
+    p.setSQL("execute procedure INS (?NAME, ?KIND)");
+    p.paramByName("KIND").setInteger(4); // bound by name, whatever the order of setting
+    p.paramByName("NAME").setString(QString::fromUtf8("Киносеть"));
+    ExecInWriteTransaction(p, t.trWrite);
+    EXPECT_FALSE(t.trWrite.active());
+    EXPECT_EQ(p.fieldByName("ORGID").asInteger(), 1);
+    EXPECT_EQ(p.fieldByName("TAG").asString(), QString::fromUtf8("Киносеть/4"));
+    EXPECT_EQ(t.scalar("select NAME from ORGS where ID = 1"), QString::fromUtf8("Киносеть"));
+}
+
+TEST(Database, ErrorRollsBackAndCarriesServerText)
+{
+    TempDatabase t;
+    t.exec("create table X (A integer)");
+    t.exec("create exception E_LOCKED 'Продажа заблокирована'");
+    t.exec("create procedure BAD as begin insert into X values (1); exception E_LOCKED; end");
+    TQuery p(t.db, t.trWrite);
+    p.setSQL("execute procedure BAD");
+    try {
+        ExecInWriteTransaction(p, t.trWrite);
+        FAIL() << "no error";
+    } catch (const TFbError& e) {
+        EXPECT_TRUE(e.text().contains(QString::fromUtf8("Продажа заблокирована"))) << e.what();
+    }
+    EXPECT_FALSE(t.trWrite.active());
+    EXPECT_EQ(t.scalar("select count(*) from X"), "0");
+
+    TQuery bad(t.db, t.trRead);
+    bad.setSQL("select * from NO_SUCH_TABLE");
+    try {
+        bad.ExecQuery();
+        FAIL() << "no error";
+    } catch (const TFbError& e) {
+        EXPECT_TRUE(e.text().contains("NO_SUCH_TABLE")) << e.what();
+    }
+}
+
+TEST(Database, TransactionsAreReadCommittedAndStartIsIdempotent)
+{
+    TempDatabase t;
+    t.exec("create table X (A integer)");
+    t.trWrite.StartTransaction();
+    const unsigned handle = *t.trWrite.handlePtr();
+    t.trWrite.StartTransaction();
+    EXPECT_EQ(*t.trWrite.handlePtr(), handle);
+    TQuery ins(t.db, t.trWrite);
+    ins.setSQL("insert into X values (1)");
+    ins.ExecQuery();
+    EXPECT_EQ(t.scalar("select count(*) from X"), "0");
+    t.trWrite.Commit();
+    EXPECT_EQ(t.scalar("select count(*) from X"), "1");
+    t.trRead.setActive(true);
+    EXPECT_TRUE(t.trRead.active());
+    t.trRead.setActive(false);
+    EXPECT_FALSE(t.trRead.active());
+}
+
+TEST(Database, IdleTransactionIsRolledBack)
+{
+    TempDatabase t;
+    t.exec("create table X (A integer)");
+    TQuery ins(t.db, t.trWrite);
+    ins.setSQL("insert into X values (1)");
+    t.trWrite.StartTransaction();
+    ins.ExecQuery();
+    spinUntil([&] { return !t.trWrite.active(); });
+    EXPECT_FALSE(t.trWrite.active());
+    EXPECT_EQ(t.scalar("select count(*) from X"), "0");
+}
+
+TEST(Database, WithoutConnectionEveryCallFailsWithItsError)
+{
+    TempDatabase t(false);
+    TQuery q(t.db, t.trRead);
+    q.setSQL("select 1 from RDB$DATABASE");
+    EXPECT_THROW(q.ExecQuery(), TFbError);
+    t.db.setDBName(t.dir() + "/missing.fdb");
+    try {
+        t.db.connect();
+        FAIL() << "connected to a missing file";
+    } catch (const TFbError& e) {
+        EXPECT_FALSE(e.text().isEmpty());
+    }
+    EXPECT_FALSE(t.db.connected());
+}
+
+TEST(Database, ReconnectKeepsQueriesUsable)
+{
+    TempDatabase t;
+    TQuery q(t.db, t.trRead);
+    q.setSQL("select 42 as V from RDB$DATABASE");
+    q.ExecQuery();
+    EXPECT_EQ(q.fieldByName("V").asInteger(), 42);
+    t.db.close();
+    EXPECT_FALSE(t.trRead.active());
+    t.db.connect();
+    q.ExecQuery();
+    EXPECT_EQ(q.fieldByName("V").asInteger(), 42);
+}
+
+TEST(DateTime, DayCountMatchesTheCalendar)
+{
+    struct Case {
+        int y, m, d, h, mi, s, ms;
+        double expected;
+    } cases[] = {{1899, 12, 30, 0, 0, 0, 0, 0.0},       {1899, 1, 1, 0, 0, 0, 0, -363.0},
+                 {1900, 1, 1, 12, 0, 0, 0, 2.5},        {2012, 1, 27, 0, 0, 0, 0, 40935.0},
+                 {2026, 12, 12, 18, 0, 0, 0, 46368.75}};
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(EncodeDateTime(c.y, c.m, c.d, c.h, c.mi, c.s, c.ms), c.expected);
+        int y, m, d, h, mi, s, ms;
+        DecodeDateTime(c.expected, y, m, d, h, mi, s, ms);
+        EXPECT_EQ(std::tie(y, m, d, h, mi, s, ms), std::tie(c.y, c.m, c.d, c.h, c.mi, c.s, c.ms));
+    }
+}
