@@ -8,15 +8,15 @@
 create view GET_FILMS_ON_ROOM (ROOM_ID, SEANS_ID, FILM_NAME, UD_NUMBER, SEANS_DATE,
   TOTAL_TICKETS, ANNUL_TICKETS, TOTAL_SUM, DISCOUNT_SUM, FILM_COUNT) as
   select s.ROOM_ID, s.SEANS_ID, s.FILM_NAME, s.UD_NUMBER, s.SEANS_DATE,
-         (select count(*) from SELE_TICKETS t
+         (select cast(count(*) as integer) from SELE_TICKETS t
             where t.SEANS_ID = s.SEANS_ID and t.REVERSAL_OF is null),
-         (select count(*) from SELE_TICKETS t
+         (select cast(count(*) as integer) from SELE_TICKETS t
             where t.SEANS_ID = s.SEANS_ID and t.REVERSAL_OF is not null),
          (select cast(coalesce(sum(t.PRICE), 0) as double precision) from SELE_TICKETS t
             where t.SEANS_ID = s.SEANS_ID),
          (select cast(coalesce(sum(t.DISCOUNT), 0) as double precision) from SELE_TICKETS t
             where t.SEANS_ID = s.SEANS_ID),
-         (select count(*) from NON_STOP_FILMS f where f.SEANS_ID = s.SEANS_ID)
+         (select cast(count(*) as integer) from NON_STOP_FILMS f where f.SEANS_ID = s.SEANS_ID)
     from SEANSES s
     order by s.ROOM_ID, s.SEANS_DATE, s.SEANS_ID;
 
