@@ -24,6 +24,8 @@ QString tr8(const char* s)
 const QString kBlank = QStringLiteral("Blank");
 const QString kUpdate = QStringLiteral("Update");
 const QString kAddr = QStringLiteral("Addr");
+// Narrow margins: the check boxes' long captions need the whole width of the page.
+const QMargins kPageMargins(4, 8, 2, 6);
 
 QLabel* labelFor(const char* caption, QWidget* buddy, QWidget* parent)
 {
@@ -99,6 +101,7 @@ TSeriaNumber::TSeriaNumber(IHostApplication* host, QWidget* parent) : QDialog(pa
     chkUseSeriaNumber =
         new QCheckBox(tr8("использовать серию и номер бланка билета при отправке XML-файлов"), page0);
     auto* l0 = new QVBoxLayout(page0);
+    l0->setContentsMargins(kPageMargins);
     l0->addWidget(labelFor("Серия бланка", edtSeria, page0));
     l0->addWidget(edtSeria);
     l0->addWidget(labelFor("Начальный номер бланка", edtNumber, page0));
@@ -112,6 +115,7 @@ TSeriaNumber::TSeriaNumber(IHostApplication* host, QWidget* parent) : QDialog(pa
     edtFilmUpdatePath = new QLineEdit(page1);
     chkAuto = new QCheckBox(tr8("проверять наличие обновлений для приложения при запуске программы"), page1);
     auto* l1 = new QVBoxLayout(page1);
+    l1->setContentsMargins(kPageMargins);
     l1->addWidget(labelFor("Адрес для обновлений приложения", edtAppUpdatePath, page1));
     l1->addWidget(edtAppUpdatePath);
     l1->addWidget(labelFor("Адрес для обновлений справочника фильмов", edtFilmUpdatePath, page1));
@@ -124,6 +128,7 @@ TSeriaNumber::TSeriaNumber(IHostApplication* host, QWidget* parent) : QDialog(pa
     edtBattleAddr = new QLineEdit(page2);
     edtTestAddr = new QLineEdit(page2);
     auto* l2 = new QVBoxLayout(page2);
+    l2->setContentsMargins(kPageMargins);
     l2->addWidget(labelFor("Адрес для отправки реальных данных", edtBattleAddr, page2));
     l2->addWidget(edtBattleAddr);
     l2->addWidget(labelFor("Адрес для отправки тестовых данных", edtTestAddr, page2));
@@ -141,6 +146,7 @@ TSeriaNumber::TSeriaNumber(IHostApplication* host, QWidget* parent) : QDialog(pa
     bar->addWidget(btnExit);
 
     auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(4, 4, 4, 6);
     main->addWidget(ParamPage, 1);
     main->addLayout(bar);
 
