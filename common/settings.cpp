@@ -1,8 +1,8 @@
 #include "common/settings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
-#include <QStringList>
 
 #include <optional>
 #include <stdexcept>
@@ -12,30 +12,54 @@ namespace zv {
 QString SettingsFileName(const QString& exePath)
 {
     static const QString exe = QStringLiteral(".exe");
-    if (!exePath.contains(exe))
+    if (!exePath.contains(exe, Qt::CaseSensitive))
         return exePath + QStringLiteral(".ini");
     QString result = exePath;
-    result.replace(exe, QStringLiteral(".ini"));
+    result.replace(exe, QStringLiteral(".ini"), Qt::CaseSensitive);
     return result;
 }
 
 namespace {
 
-QStringList readLines(const QString& fileName)
+const QByteArray kBom("\xEF\xBB\xBF");
+
+// The file as raw lines. Lines we do not change are written back byte for byte, so a
+// hand-edited file keeps its comments, line ends and any bytes that are not UTF-8.
+struct IniText {
+    QList<QByteArray> lines; // without '\n'; a trailing '\r' stays in the line
+    bool bom = false;
+    bool crlf = false;
+};
+
+enum class ReadResult { Ok, Missing, Unreadable };
+
+ReadResult load(const QString& fileName, IniText& text)
 {
     QFile f(fileName);
+    if (!f.exists())
+        return ReadResult::Missing;
     if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QString text = QString::fromUtf8(f.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& l : lines)
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+        return ReadResult::Unreadable;
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return ReadResult::Unreadable;
+    if (data.startsWith(kBom)) {
+        text.bom = true;
+        data.remove(0, kBom.size());
+    }
+    text.lines = data.split('\n');
+    if (!text.lines.isEmpty() && text.lines.last().isEmpty())
+        text.lines.removeLast();
+    text.crlf = !text.lines.isEmpty() && text.lines.first().endsWith('\r');
+    return ReadResult::Ok;
+}
+
+QString decode(const QByteArray& line)
+{
+    QString s = QString::fromUtf8(line);
+    if (s.endsWith(QLatin1Char('\r')))
+        s.chop(1);
+    return s;
 }
 
 bool isSection(const QString& line, QString* name = nullptr)
@@ -51,11 +75,13 @@ bool isSection(const QString& line, QString* name = nullptr)
     return true;
 }
 
-// Splits "key=value"; the value is kept as written.
+// Splits "key=value" at the first '='; the value is kept as written.
 bool splitKey(const QString& line, QString& key, QString& value)
 {
+    if (line.trimmed().startsWith(QLatin1Char(';')))
+        return false;
     const int eq = line.indexOf(QLatin1Char('='));
-    if (eq < 0 || line.trimmed().startsWith(QLatin1Char(';')))
+    if (eq < 0)
         return false;
     key = line.left(eq).trimmed();
     value = line.mid(eq + 1);
@@ -70,8 +96,12 @@ bool same(const QString& a, const QString& b)
 
 std::optional<QString> lookup(const QString& fileName, const QString& section, const QString& key)
 {
+    IniText text;
+    if (load(fileName, text) != ReadResult::Ok)
+        return std::nullopt;
     bool inSection = false;
-    for (const QString& line : readLines(fileName)) {
+    for (const QByteArray& raw : text.lines) {
+        const QString line = decode(raw);
         QString name;
         if (isSection(line, &name)) {
             inSection = same(name, section);
@@ -82,6 +112,11 @@ std::optional<QString> lookup(const QString& fileName, const QString& section, c
             return v;
     }
     return std::nullopt;
+}
+
+[[noreturn]] void writeError(const QString& fileName)
+{
+    throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(fileName).toStdString());
 }
 
 } // namespace
@@ -111,16 +146,24 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) co
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    QStringList lines = readLines(FFileName);
+    IniText text;
+    // A file we cannot read would be replaced by one holding this value alone.
+    if (load(FFileName, text) == ReadResult::Unreadable)
+        writeError(FFileName);
+    // A line break in a value would start a line of its own: a key or section of its
+    // choosing.
     QString clean = value;
     clean.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    const QString entry = key + QLatin1Char('=') + clean;
+    const QByteArray eol = text.crlf ? QByteArray("\r") : QByteArray();
+    const QByteArray entry = (key + QLatin1Char('=') + clean).toUtf8() + eol;
+
     int sectionAt = -1;
     int lastKeyAt = -1;
     bool done = false;
-    for (int i = 0; i < lines.size() && !done; ++i) {
+    for (int i = 0; i < text.lines.size() && !done; ++i) {
+        const QString line = decode(text.lines[i]);
         QString name;
-        if (isSection(lines[i], &name)) {
+        if (isSection(line, &name)) {
             if (sectionAt >= 0)
                 break;
             if (same(name, section)) {
@@ -132,29 +175,34 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
         if (sectionAt < 0)
             continue;
         QString k, v;
-        if (splitKey(lines[i], k, v)) {
+        if (splitKey(line, k, v)) {
             lastKeyAt = i;
             if (same(k, key)) {
-                lines[i] = entry;
+                text.lines[i] = entry;
                 done = true;
             }
-        } else if (!lines[i].trimmed().isEmpty()) {
+        } else if (!line.trimmed().isEmpty()) {
             lastKeyAt = i;
         }
     }
     if (!done) {
         if (sectionAt < 0) {
-            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-                lines << QString();
-            lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+            if (!text.lines.isEmpty() && !decode(text.lines.last()).trimmed().isEmpty())
+                text.lines << eol;
+            text.lines << (QLatin1Char('[') + section + QLatin1Char(']')).toUtf8() + eol << entry;
         } else {
-            lines.insert(lastKeyAt + 1, entry);
+            text.lines.insert(lastKeyAt + 1, entry);
         }
     }
+
+    QByteArray bytes = text.bom ? kBom : QByteArray();
+    for (const QByteArray& l : text.lines)
+        bytes += l + '\n';
     QSaveFile f(FFileName);
-    const QByteArray bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    // A settings file that may be written in a folder that may not: write it in place.
+    f.setDirectWriteFallback(true);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(FFileName).toStdString());
+        writeError(FFileName);
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, int value)

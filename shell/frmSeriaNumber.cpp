@@ -1,5 +1,214 @@
 #include "shell/frmSeriaNumber.h"
 
-void ShowSeriaNumber(IHostApplication*, int)
+#include "common/settings.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+QString tr8(const char* s)
 {
+    return QString::fromUtf8(s);
+}
+
+const QString kBlank = QStringLiteral("Blank");
+const QString kUpdate = QStringLiteral("Update");
+const QString kAddr = QStringLiteral("Addr");
+// Narrow margins: the check boxes' long captions need the whole width of the page.
+const QMargins kPageMargins(4, 8, 2, 6);
+
+QLabel* labelFor(const char* caption, QWidget* buddy, QWidget* parent)
+{
+    auto* l = new QLabel(tr8(caption), parent);
+    l->setBuddy(buddy);
+    return l;
+}
+
+} // namespace
+
+TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
+{
+    setText(QStringLiteral("0"));
+}
+
+void TSpinEdit::setText(const QString& text)
+{
+    lineEdit()->setText(text);
+}
+
+void TSpinEdit::stepBy(int steps)
+{
+    bool ok = false;
+    const qint64 v = text().trimmed().toLongLong(&ok, 10);
+    if (!ok)
+        return;
+    const qint64 next = std::clamp<qint64>(v + steps, std::numeric_limits<int>::min(),
+                                           std::numeric_limits<int>::max());
+    setText(QString::number(next));
+    selectAll();
+}
+
+QValidator::State TSpinEdit::validate(QString&, int&) const
+{
+    return QValidator::Acceptable;
+}
+
+QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const
+{
+    return StepUpEnabled | StepDownEnabled;
+}
+
+int StrToInt(const QString& text)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        ++i;
+    bool digits = i < t.size();
+    for (int j = i; j < t.size(); ++j)
+        if (t[j] < QLatin1Char('0') || t[j] > QLatin1Char('9'))
+            digits = false;
+    bool ok = false;
+    const int v = digits ? t.toInt(&ok, 10) : 0;
+    if (!ok)
+        throw std::invalid_argument(
+            QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+    return v;
+}
+
+TSeriaNumber::TSeriaNumber(IHostApplication* host, QWidget* parent) : QDialog(parent), FHost(host)
+{
+    setWindowTitle(tr8("Установка серии бланка и начального номера"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(408, 238);
+
+    ParamPage = new QTabWidget(this);
+
+    auto* page0 = new QWidget;
+    edtSeria = new QLineEdit(page0);
+    edtNumber = new TSpinEdit(page0);
+    edtNumber->setFixedWidth(121);
+    chkUseSeriaNumber =
+        new QCheckBox(tr8("использовать серию и номер бланка билета при отправке XML-файлов"), page0);
+    auto* l0 = new QVBoxLayout(page0);
+    l0->setContentsMargins(kPageMargins);
+    l0->addWidget(labelFor("Серия бланка", edtSeria, page0));
+    l0->addWidget(edtSeria);
+    l0->addWidget(labelFor("Начальный номер бланка", edtNumber, page0));
+    l0->addWidget(edtNumber);
+    l0->addWidget(chkUseSeriaNumber);
+    l0->addStretch();
+    ParamPage->addTab(page0, tr8("Установка серии и номера бланка"));
+
+    auto* page1 = new QWidget;
+    edtAppUpdatePath = new QLineEdit(page1);
+    edtFilmUpdatePath = new QLineEdit(page1);
+    chkAuto = new QCheckBox(tr8("проверять наличие обновлений для приложения при запуске программы"), page1);
+    auto* l1 = new QVBoxLayout(page1);
+    l1->setContentsMargins(kPageMargins);
+    l1->addWidget(labelFor("Адрес для обновлений приложения", edtAppUpdatePath, page1));
+    l1->addWidget(edtAppUpdatePath);
+    l1->addWidget(labelFor("Адрес для обновлений справочника фильмов", edtFilmUpdatePath, page1));
+    l1->addWidget(edtFilmUpdatePath);
+    l1->addWidget(chkAuto);
+    l1->addStretch();
+    ParamPage->addTab(page1, tr8("Адреса получения обновлений"));
+
+    auto* page2 = new QWidget;
+    edtBattleAddr = new QLineEdit(page2);
+    edtTestAddr = new QLineEdit(page2);
+    auto* l2 = new QVBoxLayout(page2);
+    l2->setContentsMargins(kPageMargins);
+    l2->addWidget(labelFor("Адрес для отправки реальных данных", edtBattleAddr, page2));
+    l2->addWidget(edtBattleAddr);
+    l2->addWidget(labelFor("Адрес для отправки тестовых данных", edtTestAddr, page2));
+    l2->addWidget(edtTestAddr);
+    l2->addStretch();
+    ParamPage->addTab(page2, tr8("Адреса отправки XML-файлов"));
+
+    btnSave = new QPushButton(tr8("Сохранить"), this);
+    btnSave->setDefault(true);
+    btnExit = new QPushButton(tr8("Выход"), this);
+    btnExit->setAutoDefault(false);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(btnSave);
+    bar->addStretch();
+    bar->addWidget(btnExit);
+
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(4, 4, 4, 6);
+    main->addWidget(ParamPage, 1);
+    main->addLayout(bar);
+
+    connect(btnSave, &QPushButton::clicked, this, &TSeriaNumber::btnSaveClick);
+    connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
+
+    FormCreate();
+}
+
+QString TSeriaNumber::settingsFile() const
+{
+    return zv::SettingsFileName(FHost->exeName());
+}
+
+void TSeriaNumber::FormCreate()
+{
+    const zv::TIniFile ini(settingsFile());
+    edtSeria->setText(ini.ReadString(kBlank, QStringLiteral("Seria"), QString()));
+    edtNumber->setText(QString::number(ini.ReadInteger(kBlank, QStringLiteral("Number"), 0)));
+    chkUseSeriaNumber->setChecked(ini.ReadBool(kBlank, QStringLiteral("Use"), true));
+    edtAppUpdatePath->setText(ini.ReadString(kUpdate, QStringLiteral("App"), QString()));
+    edtFilmUpdatePath->setText(ini.ReadString(kUpdate, QStringLiteral("Films"), QString()));
+    edtBattleAddr->setText(ini.ReadString(kAddr, QStringLiteral("Battle"), QString()));
+    edtTestAddr->setText(ini.ReadString(kAddr, QStringLiteral("Test"), QString()));
+    chkAuto->setChecked(ini.ReadInteger(kUpdate, QStringLiteral("CheckAuto"), 0) == 1);
+}
+
+void TSeriaNumber::save()
+{
+    zv::TIniFile ini(settingsFile());
+    switch (ParamPage->currentIndex()) {
+    case 0:
+        ini.WriteString(kBlank, QStringLiteral("Seria"), edtSeria->text());
+        ini.WriteInteger(kBlank, QStringLiteral("Number"), StrToInt(edtNumber->text()));
+        ini.WriteBool(kBlank, QStringLiteral("Use"), chkUseSeriaNumber->isChecked());
+        break;
+    case 1:
+        ini.WriteString(kUpdate, QStringLiteral("App"), edtAppUpdatePath->text());
+        ini.WriteString(kUpdate, QStringLiteral("Films"), edtFilmUpdatePath->text());
+        ini.WriteInteger(kUpdate, QStringLiteral("CheckAuto"), chkAuto->isChecked() ? 1 : 0);
+        break;
+    case 2:
+        ini.WriteString(kAddr, QStringLiteral("Battle"), edtBattleAddr->text());
+        ini.WriteString(kAddr, QStringLiteral("Test"), edtTestAddr->text());
+        break;
+    }
+}
+
+void TSeriaNumber::btnSaveClick()
+{
+    try {
+        save();
+    } catch (const std::exception& e) {
+        FHost->showException(e);
+    } catch (...) {
+        FHost->showError(tr8("Неизвестная ошибка"));
+    }
+}
+
+void ShowSeriaNumber(IHostApplication* host, int page)
+{
+    TSeriaNumber dialog(host, host->mainWindow());
+    dialog.ParamPage->setCurrentIndex(page);
+    dialog.exec();
 }

@@ -1,0 +1,343 @@
+#include "common/dialogs.h"
+#include "common/settings.h"
+#include "fakehost.h"
+#include "shell/dmMain.h"
+#include "shell/frmSeriaNumber.h"
+#include "shell/host.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using zv::MessageBox::shown;
+
+namespace {
+
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class SeriaNumberTest : public ::testing::Test {
+protected:
+    void SetUp() override { zv::MessageBox::clearShown(); }
+
+    QTemporaryDir dir;
+    QString exe() const { return dir.filePath(QStringLiteral("DocForge")); }
+    QString ini() const { return dir.filePath(QStringLiteral("DocForge.ini")); }
+    zvtest::FakeHost host{exe()};
+};
+
+// Types into every control of the dialog.
+void editAll(TSeriaNumber& d)
+{
+    d.edtSeria->setText(u("АБ-123"));
+    d.edtNumber->setText(u("42"));
+    d.chkUseSeriaNumber->setChecked(false);
+    d.edtAppUpdatePath->setText(u("http://host/a,b?x=1"));
+    d.edtFilmUpdatePath->setText(u(" a = b "));
+    d.chkAuto->setChecked(true);
+    d.edtBattleAddr->setText(u("http://127.0.0.1:8080/send,real"));
+    d.edtTestAddr->setText(u("http://127.0.0.1/test?a=b;c"));
+}
+
+} // namespace
+
+TEST_F(SeriaNumberTest, CaptionsAndControls)
+{
+    TSeriaNumber d(&host, host.mainWindow());
+    EXPECT_EQ(d.windowTitle(), u("Установка серии бланка и начального номера"));
+    EXPECT_EQ(d.size(), QSize(408, 238));
+    EXPECT_EQ(d.parentWidget(), host.mainWindow());
+    ASSERT_EQ(d.ParamPage->count(), 3);
+    EXPECT_EQ(d.ParamPage->tabText(0), u("Установка серии и номера бланка"));
+    EXPECT_EQ(d.ParamPage->tabText(1), u("Адреса получения обновлений"));
+    EXPECT_EQ(d.ParamPage->tabText(2), u("Адреса отправки XML-файлов"));
+    EXPECT_EQ(d.chkUseSeriaNumber->text(), u("использовать серию и номер бланка билета при отправке XML-файлов"));
+    EXPECT_EQ(d.chkAuto->text(), u("проверять наличие обновлений для приложения при запуске программы"));
+    EXPECT_EQ(d.btnSave->text(), u("Сохранить"));
+    EXPECT_TRUE(d.btnSave->isDefault());
+    EXPECT_EQ(d.btnExit->text(), u("Выход"));
+
+    // Each edit sits on its page under its label.
+    struct Case {
+        QWidget* control;
+        int page;
+        const char* label;
+    } cases[] = {{d.edtSeria, 0, "Серия бланка"},
+                 {d.edtNumber, 0, "Начальный номер бланка"},
+                 {d.edtAppUpdatePath, 1, "Адрес для обновлений приложения"},
+                 {d.edtFilmUpdatePath, 1, "Адрес для обновлений справочника фильмов"},
+                 {d.edtBattleAddr, 2, "Адрес для отправки реальных данных"},
+                 {d.edtTestAddr, 2, "Адрес для отправки тестовых данных"}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(d.ParamPage->widget(c.page)->isAncestorOf(c.control)) << c.label;
+        bool found = false;
+        for (QLabel* l : d.ParamPage->widget(c.page)->findChildren<QLabel*>())
+            found |= l->text() == u(c.label) && l->buddy() == c.control;
+        EXPECT_TRUE(found) << c.label;
+    }
+    EXPECT_TRUE(d.ParamPage->widget(0)->isAncestorOf(d.chkUseSeriaNumber));
+    EXPECT_TRUE(d.ParamPage->widget(1)->isAncestorOf(d.chkAuto));
+}
+
+TEST_F(SeriaNumberTest, NoSettingsFileShowsDefaults)
+{
+    TSeriaNumber d(&host);
+    EXPECT_EQ(d.edtSeria->text(), "");
+    EXPECT_EQ(d.edtNumber->text(), "0");
+    EXPECT_TRUE(d.chkUseSeriaNumber->isChecked());
+    EXPECT_EQ(d.edtAppUpdatePath->text(), "");
+    EXPECT_EQ(d.edtFilmUpdatePath->text(), "");
+    EXPECT_FALSE(d.chkAuto->isChecked());
+    EXPECT_EQ(d.edtBattleAddr->text(), "");
+    EXPECT_EQ(d.edtTestAddr->text(), "");
+    // The ticket-sales side reads the same missing flag as not set.
+    EXPECT_FALSE(zv::TIniFile(ini()).ReadBool("Blank", "Use", false));
+    EXPECT_FALSE(QFile::exists(ini()));
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(SeriaNumberTest, FormCreateFillsEveryControlFromTheFile)
+{
+    writeAll(ini(), u("[Blank]\nSeria=АБ-123\nNumber=314\nUse=true\n[Update]\nApp=http://host/a,b?x=1\n"
+                      "Films= a = b \nCheckAuto=1\n[Addr]\nBattle=http://b/\nTest=http://t/\n")
+                        .toUtf8());
+    TSeriaNumber d(&host);
+    EXPECT_EQ(d.edtSeria->text(), u("АБ-123"));
+    EXPECT_EQ(d.edtNumber->text(), "314");
+    EXPECT_TRUE(d.chkUseSeriaNumber->isChecked());
+    EXPECT_EQ(d.edtAppUpdatePath->text(), "http://host/a,b?x=1");
+    EXPECT_EQ(d.edtFilmUpdatePath->text(), " a = b ");
+    EXPECT_TRUE(d.chkAuto->isChecked());
+    EXPECT_EQ(d.edtBattleAddr->text(), "http://b/");
+    EXPECT_EQ(d.edtTestAddr->text(), "http://t/");
+}
+
+TEST_F(SeriaNumberTest, FlagsAreReadExactly)
+{
+    struct Case {
+        const char* use;
+        const char* checkAuto;
+        const char* number;
+        bool useChecked;
+        bool autoChecked;
+        const char* numberText;
+    } cases[] = {{"True", "2", "abc", false, false, "0"},
+                 {"false", "0", "-7", false, false, "-7"},
+                 {"TRUE", "true", "", false, false, "0"},
+                 {"true", "1", "7", true, true, "7"}};
+    for (const Case& c : cases) {
+        writeAll(ini(), QByteArray("[Blank]\nUse=") + c.use + "\nNumber=" + c.number +
+                            "\n[Update]\nCheckAuto=" + c.checkAuto + "\n");
+        TSeriaNumber d(&host);
+        EXPECT_EQ(d.chkUseSeriaNumber->isChecked(), c.useChecked) << c.use;
+        EXPECT_EQ(d.chkAuto->isChecked(), c.autoChecked) << c.checkAuto;
+        EXPECT_EQ(d.edtNumber->text(), c.numberText) << c.number;
+    }
+}
+
+TEST_F(SeriaNumberTest, SaveWritesOnlyThePageInFrontInOrder)
+{
+    const QByteArray expected[] = {
+        u("[Blank]\nSeria=АБ-123\nNumber=42\nUse=false\n").toUtf8(),
+        "[Update]\nApp=http://host/a,b?x=1\nFilms= a = b \nCheckAuto=1\n",
+        "[Addr]\nBattle=http://127.0.0.1:8080/send,real\nTest=http://127.0.0.1/test?a=b;c\n"};
+    for (int page = 0; page < 3; ++page) {
+        QFile::remove(ini());
+        TSeriaNumber d(&host, host.mainWindow());
+        d.show();
+        editAll(d);
+        d.ParamPage->setCurrentIndex(page);
+        d.btnSave->click();
+        EXPECT_EQ(readAll(ini()), expected[page]) << page;
+        EXPECT_TRUE(d.isVisible()) << "the dialog stays open after saving";
+        EXPECT_EQ(d.result(), 0);
+    }
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(SeriaNumberTest, SavingPageOneKeepsTheOtherPagesKeys)
+{
+    const QByteArray before = u("[Blank]\nSeria=ОЛД\nNumber=5\nUse=true\n\n[Addr]\nBattle=b\nTest=t\n").toUtf8();
+    writeAll(ini(), before);
+    TSeriaNumber d(&host);
+    editAll(d); // page 0 and 2 edited as well
+    d.ParamPage->setCurrentIndex(1);
+    d.btnSave->click();
+    EXPECT_EQ(readAll(ini()), before + "\n[Update]\nApp=http://host/a,b?x=1\nFilms= a = b \nCheckAuto=1\n");
+
+    // What was saved is what the next dialog shows; the unsaved edits are gone.
+    TSeriaNumber again(&host);
+    EXPECT_EQ(again.edtSeria->text(), u("ОЛД"));
+    EXPECT_EQ(again.edtNumber->text(), "5");
+    EXPECT_TRUE(again.chkUseSeriaNumber->isChecked());
+    EXPECT_EQ(again.edtAppUpdatePath->text(), "http://host/a,b?x=1");
+    EXPECT_EQ(again.edtFilmUpdatePath->text(), " a = b ");
+    EXPECT_TRUE(again.chkAuto->isChecked());
+    EXPECT_EQ(again.edtBattleAddr->text(), "b");
+}
+
+TEST_F(SeriaNumberTest, NumberIsConvertedBeforeItIsWritten)
+{
+    struct Case {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"42", "42"}, {"+7", "7"}, {"-3", "-3"}, {" 12 ", "12"}, {"007", "7"},
+                 {"2147483647", "2147483647"}, {"-2147483648", "-2147483648"}};
+    for (const Case& c : cases) {
+        QFile::remove(ini());
+        TSeriaNumber d(&host);
+        d.edtNumber->setText(u(c.typed));
+        d.btnSave->click();
+        EXPECT_EQ(readAll(ini()), QByteArray("[Blank]\nSeria=\nNumber=") + c.stored + "\nUse=true\n") << c.typed;
+    }
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(SeriaNumberTest, NumberThatIsNotAnIntegerStopsTheSaveAfterTheSeries)
+{
+    const char* bad[] = {"12a", "", "1.5", "2147483648", "0x10", "--1", "1 2", "١٢"};
+    for (const char* b : bad) {
+        zv::MessageBox::clearShown();
+        writeAll(ini(), "[Blank]\nSeria=old\nNumber=5\nUse=true\n");
+        TSeriaNumber d(&host, host.mainWindow());
+        d.show();
+        d.edtSeria->setText(u("НОВ"));
+        d.edtNumber->setText(u(b));
+        d.chkUseSeriaNumber->setChecked(false);
+        d.btnSave->click();
+        EXPECT_EQ(readAll(ini()), u("[Blank]\nSeria=НОВ\nNumber=5\nUse=true\n").toUtf8()) << b;
+        ASSERT_EQ(shown().size(), 1u) << b;
+        EXPECT_EQ(shown()[0].kind, zv::TMsgKind::Error);
+        EXPECT_EQ(shown()[0].text, u("'%1' is not a valid integer value").arg(u(b)));
+        EXPECT_TRUE(d.isVisible()) << b;
+        EXPECT_EQ(d.result(), 0);
+    }
+}
+
+TEST_F(SeriaNumberTest, RefusedWriteIsShownAndTheDialogStaysOpen)
+{
+    QTemporaryDir other;
+    const QString missingExe = other.filePath("gone/DocForge");
+    zvtest::FakeHost badHost(missingExe);
+    TSeriaNumber d(&badHost, badHost.mainWindow());
+    d.show();
+    for (int page = 0; page < 3; ++page) {
+        zv::MessageBox::clearShown();
+        d.ParamPage->setCurrentIndex(page);
+        d.btnSave->click();
+        ASSERT_EQ(shown().size(), 1u) << page;
+        EXPECT_EQ(shown()[0].kind, zv::TMsgKind::Error);
+        EXPECT_EQ(shown()[0].text, "Unable to write to " + missingExe + ".ini");
+        EXPECT_TRUE(d.isVisible());
+    }
+}
+
+TEST_F(SeriaNumberTest, SpinButtonsStepTheNumber)
+{
+    TSeriaNumber d(&host);
+    d.edtNumber->setText("9");
+    d.edtNumber->stepUp();
+    EXPECT_EQ(d.edtNumber->text(), "10");
+    d.edtNumber->stepBy(-12);
+    EXPECT_EQ(d.edtNumber->text(), "-2");
+    d.edtNumber->setText("2147483647");
+    d.edtNumber->stepUp();
+    EXPECT_EQ(d.edtNumber->text(), "2147483647");
+    d.edtNumber->setText("abc");
+    d.edtNumber->stepUp();
+    EXPECT_EQ(d.edtNumber->text(), "abc");
+}
+
+namespace {
+
+// Runs `body` on the modal dialog once it is up, then closes it with "Выход". Whatever
+// happens, no dialog is left running.
+struct ModalProbe {
+    int page = -1;
+    QWidget* parent = nullptr;
+    bool seen = false;
+
+    void arm()
+    {
+        QTimer::singleShot(0, [this] { probe(0); });
+    }
+    void probe(int tries)
+    {
+        auto* d = qobject_cast<TSeriaNumber*>(QApplication::activeModalWidget());
+        if (!d) {
+            if (tries < 200) {
+                QTimer::singleShot(10, [this, tries] { probe(tries + 1); });
+                return;
+            }
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* any = qobject_cast<TSeriaNumber*>(w))
+                    any->reject();
+            return;
+        }
+        seen = true;
+        page = d->ParamPage->currentIndex();
+        parent = d->parentWidget();
+        d->btnExit->click();
+    }
+};
+
+} // namespace
+
+TEST_F(SeriaNumberTest, ShowSeriaNumberOpensTheGivenPageModally)
+{
+    for (int page = 0; page < 3; ++page) {
+        ModalProbe probe;
+        probe.arm();
+        ShowSeriaNumber(&host, page);
+        EXPECT_TRUE(probe.seen) << page;
+        EXPECT_EQ(probe.page, page);
+        EXPECT_EQ(probe.parent, host.mainWindow());
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TSeriaNumber*>(w), nullptr) << "the dialog is freed when it closes";
+}
+
+TEST_F(SeriaNumberTest, ShellActionsOpenTheirPages)
+{
+    THostApplication shellHost(exe());
+    TMainDM dm(&shellHost); // no database here: the connection error is shown and ignored
+    zv::MessageBox::clearShown();
+    struct Case {
+        QAction* action;
+        int page;
+    } cases[] = {{dm.actnSeriaNumber, 0}, {dm.actnGetUpdates, 1}, {dm.actnSendAddr, 2}};
+    for (const Case& c : cases) {
+        ModalProbe probe;
+        probe.arm();
+        c.action->trigger();
+        EXPECT_TRUE(probe.seen) << c.page;
+        EXPECT_EQ(probe.page, c.page);
+    }
+    EXPECT_TRUE(shown().empty());
+}
