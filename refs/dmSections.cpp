@@ -50,6 +50,7 @@ void TSectionDM::actnNewSectionExecute()
         TSections* w = activeSections();
         if (!w)
             return;
+        refs::CommitOpenEditor(w->GridSection());
         TRefGridModel& grid = *w->rows();
         // Only the keyless blank row is taken over; a stored section is never turned into a new one.
         int row = grid.reusableRow();
@@ -70,6 +71,7 @@ void TSectionDM::actnSaveSectionExecute()
         TSections* w = activeSections();
         if (!w)
             return;
+        refs::CommitOpenEditor(w->GridSection());
         TRefGridModel& grid = *w->rows();
         try {
             refs::SaveSectionRows(grid, refs::RequireDB(w), refs::RequireWrite(w));
@@ -87,6 +89,7 @@ void TSectionDM::actnDelSectionExecute()
         TSections* w = activeSections();
         if (!w)
             return;
+        refs::CommitOpenEditor(w->GridSection());
         TRefGridModel& grid = *w->rows();
         const int row = refs::CurrentGridRow(w->GridSection());
         try {

@@ -56,6 +56,7 @@ void TTypeTicketDM::actnNewTypeExecute()
         TTypeTicket* w = activeTypes();
         if (!w)
             return;
+        refs::CommitOpenEditor(w->TypeGrid());
         TRefGridModel& grid = *w->rows();
         // The keyless blank row of an empty table is taken over, so it never stands in the
         // way of the first type's save.
@@ -79,6 +80,7 @@ void TTypeTicketDM::actnSaveTypeExecute()
         TTypeTicket* w = activeTypes();
         if (!w)
             return;
+        refs::CommitOpenEditor(w->TypeGrid());
         TRefGridModel& grid = *w->rows();
         try {
             refs::SaveTypeRows(grid, refs::RequireDB(w), refs::RequireWrite(w));
@@ -97,6 +99,7 @@ void TTypeTicketDM::actnDelTypeExecute()
         TTypeTicket* w = activeTypes();
         if (!w)
             return;
+        refs::CommitOpenEditor(w->TypeGrid());
         TRefGridModel& grid = *w->rows();
         const int row = refs::CurrentGridRow(w->TypeGrid());
         try {

@@ -142,6 +142,20 @@ void ResizeClientArea(QMdiSubWindow* window, int w, int h)
     window->resize(w + 2 * frame, h + title + frame);
 }
 
+void CommitOpenEditor(QTableView* view)
+{
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid())
+        return;
+    QWidget* editor = view->indexWidget(current);
+    if (!editor)
+        return;
+    QAbstractItemDelegate* delegate = view->itemDelegateForIndex(current);
+    delegate->setModelData(editor, view->model(), current);
+    // Closed as Enter would close it, so the same text is not taken a second time later.
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 int CurrentGridRow(const QTableView* view)
 {
     const QModelIndex current = view->currentIndex();

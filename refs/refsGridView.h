@@ -50,6 +50,10 @@ REFBOOK_API zv::TTransaction& RequireWrite(const TChildWindow* window);
 // Sizes a child window so that its client area is w by h.
 REFBOOK_API void ResizeClientArea(QMdiSubWindow* window, int w, int h);
 
+// Puts what the operator is typing into the grid's cell, so that an action started from the
+// toolbar or the popup menu while a cell is being edited works on the typed text.
+REFBOOK_API void CommitOpenEditor(QTableView* view);
+
 // The grid's current row; the first when none is current.
 REFBOOK_API int CurrentGridRow(const QTableView* view);
 

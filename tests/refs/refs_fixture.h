@@ -12,6 +12,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -53,18 +55,26 @@ protected:
     std::unique_ptr<zvtest::TempDatabase> tdb;
 };
 
-// A database and a host with a main window, for window tests.
+// A database and a host with a main window, for window tests. A library adopts the first
+// host it is given for the rest of the process, so every test shares one host; each test's
+// windows are freed when it ends.
 class WindowTest : public DbTest {
 protected:
     void SetUp() override
     {
         DbTest::SetUp();
         zvtest::FakeHost::closed().clear();
-        host = std::make_unique<zvtest::FakeHost>();
+        static zvtest::FakeHost* shared = new zvtest::FakeHost;
+        host = shared;
+        host->setClientSize(1012, 690);
+        host->setOnMessage(nullptr);
     }
     void TearDown() override
     {
-        host.reset();
+        QList<QMdiSubWindow*> open = host->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+        while (!open.isEmpty())
+            delete open.takeLast();
+        flushDeletes();
         DbTest::TearDown();
     }
     static void flushDeletes()
@@ -93,7 +103,7 @@ protected:
         flushDeletes(); // the grid commits and closes the editor from its event queue
     }
 
-    std::unique_ptr<zvtest::FakeHost> host;
+    zvtest::FakeHost* host = nullptr;
 };
 
 } // namespace refstest

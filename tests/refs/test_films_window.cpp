@@ -16,7 +16,7 @@ class FilmsWindow : public refstest::WindowTest {
 protected:
     THelpFilms* open()
     {
-        const TWindowRef ref = CreateChildFilmData(host.get(), &zvtest::FakeHost::ChildClosed, &tdb->db,
+        const TWindowRef ref = CreateChildFilmData(host, &zvtest::FakeHost::ChildClosed, &tdb->db,
                                                    &tdb->trRead, &tdb->trWrite);
         auto* w = qobject_cast<THelpFilms*>(TChildWindow::fromRef(ref));
         EXPECT_NE(w, nullptr);
@@ -129,6 +129,18 @@ TEST_F(FilmsWindow, TypingSearchesIncrementallyAndFindGoesToTheNextMatch)
     EXPECT_TRUE(w->findNext(QStringLiteral("а")));
     EXPECT_EQ(grid->currentIndex().row(), 0); // wrapped round
     EXPECT_FALSE(w->findNext(QStringLiteral("Терминатор")));
+
+    // The find line: type, Enter goes to the match, Escape closes it.
+    w->showFind();
+    auto* findText = w->findChild<QLineEdit*>(QStringLiteral("FindText"));
+    ASSERT_NE(findText, nullptr);
+    EXPECT_TRUE(findText->isVisible());
+    for (const QChar ch : QStringLiteral("матр"))
+        QTest::sendKeyEvent(QTest::Click, findText, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    QTest::keyClick(findText, Qt::Key_Return);
+    EXPECT_EQ(cell(w, grid->currentIndex().row(), 1), QStringLiteral("Матрица"));
+    QTest::keyClick(findText, Qt::Key_Escape);
+    EXPECT_FALSE(findText->isVisible());
 }
 
 TEST_F(FilmsWindow, ClosesWithoutAQuestion)

@@ -21,7 +21,7 @@ class SectionsWindow : public refstest::WindowTest {
 protected:
     TSections* open()
     {
-        const TWindowRef ref = CreateChildSection(host.get(), &zvtest::FakeHost::ChildClosed, &tdb->db,
+        const TWindowRef ref = CreateChildSection(host, &zvtest::FakeHost::ChildClosed, &tdb->db,
                                                   &tdb->trRead, &tdb->trWrite);
         auto* w = qobject_cast<TSections*>(TChildWindow::fromRef(ref));
         EXPECT_NE(w, nullptr);
@@ -134,6 +134,31 @@ TEST_F(SectionsWindow, ANameTypedIntoTheKeylessRowIsStored)
     EXPECT_EQ(scalar(QStringLiteral("select SECTION_NAME from SECTIONS")), QStringLiteral("Балкон"));
     EXPECT_GT(w->rows()->key(0), 0);
     EXPECT_FALSE(w->DM().actnSaveSection->isEnabled());
+}
+
+TEST_F(SectionsWindow, SaveTakesTheTextOfACellStillBeingEdited)
+{
+    insertSection(QStringLiteral("A"));
+    insertSection(QStringLiteral("B"));
+    TSections* w = open();
+    QTableView* grid = w->GridSection();
+    typeIntoCell(grid, 0, 0, QStringLiteral("A2")); // a finished edit enables Save
+    ASSERT_TRUE(w->DM().actnSaveSection->isEnabled());
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    grid->edit(grid->currentIndex());
+    auto* editor = grid->viewport()->findChild<QLineEdit*>(QStringLiteral("TextEditor"));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    for (const QChar ch : QStringLiteral("Ложа"))
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+
+    w->DM().actnSaveSection->trigger(); // as from the popup menu: the editor stays open
+    flushDeletes();
+    EXPECT_EQ(scalar(QStringLiteral("select SECTION_NAME from SECTIONS where SECTION_ID = %1").arg(w->rows()->key(1))),
+              QStringLiteral("Ложа"));
+    EXPECT_FALSE(w->rows()->modified());
+    EXPECT_FALSE(w->DM().actnSaveSection->isEnabled());
+    EXPECT_EQ(grid->viewport()->findChild<QLineEdit*>(QStringLiteral("TextEditor")), nullptr);
 }
 
 TEST_F(SectionsWindow, SaveErrorIsShownAndTheWindowStillAsksOnClose)
@@ -262,7 +287,7 @@ TEST_F(SectionsWindow, DestructorExportFreesOnlyPositiveReferences)
 TEST_F(SectionsWindow, LoadErrorReachesTheHost)
 {
     zvtest::TempDatabase closed(false);
-    EXPECT_THROW(CreateChildSection(host.get(), &zvtest::FakeHost::ChildClosed, &closed.db,
+    EXPECT_THROW(CreateChildSection(host, &zvtest::FakeHost::ChildClosed, &closed.db,
                                     &closed.trRead, &closed.trWrite),
                  zv::TFbError);
     EXPECT_FALSE(closed.trRead.active());

@@ -20,7 +20,7 @@ class TypesWindow : public refstest::WindowTest {
 protected:
     TTypeTicket* open()
     {
-        const TWindowRef ref = CreateChildTypeTicketData(host.get(), &zvtest::FakeHost::ChildClosed,
+        const TWindowRef ref = CreateChildTypeTicketData(host, &zvtest::FakeHost::ChildClosed,
                                                          &tdb->db, &tdb->trRead, &tdb->trWrite);
         auto* w = qobject_cast<TTypeTicket*>(TChildWindow::fromRef(ref));
         EXPECT_NE(w, nullptr);
