@@ -190,8 +190,8 @@ commit;
 /* Rooms: PLACES is rows times places per row; SEANSES the number of the room's seances.
    Read with a filter on ORG_ID: a view lets the filter reach the index. */
 create view GET_ROOMS_ON_ORG (ORG_ID, ROOM_ID, ROOM_NAME, LINEX, LINEY, PLACES, SEANSES) as
-  select r.ORG_ID, r.ROOMID, r.ROOM_NAME, r.LINEX, r.LINEY, r.LINEX * r.LINEY,
-         (select count(*) from SEANSES s where s.ROOM_ID = r.ROOMID)
+  select r.ORG_ID, r.ROOMID, r.ROOM_NAME, r.LINEX, r.LINEY, cast(r.LINEX * r.LINEY as integer),
+         cast((select count(*) from SEANSES s where s.ROOM_ID = r.ROOMID) as integer)
     from ROOMS r
     order by r.ORG_ID, r.ROOMID;
 

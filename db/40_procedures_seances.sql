@@ -1,6 +1,8 @@
 /* Seances, their films, their show days and their totals.
    The lists that the windows read whole and filter with a "where" are views, so that the
-   filter reaches the indexes instead of running through every seance and sale. */
+   filter reaches the indexes instead of running through every seance and sale. Tests on
+   REVERSAL_OF stay out of the "where" of per-seance reads: nearly every sale has it NULL,
+   and an index walk over those would read them all. */
 
 /* Every seance with its totals, by room and start time. Tickets sold counts the sales (a
    returned sale included, a reversal row not), tickets returned counts the returns, and
@@ -8,15 +10,15 @@
 create view GET_FILMS_ON_ROOM (ROOM_ID, SEANS_ID, FILM_NAME, UD_NUMBER, SEANS_DATE,
   TOTAL_TICKETS, ANNUL_TICKETS, TOTAL_SUM, DISCOUNT_SUM, FILM_COUNT) as
   select s.ROOM_ID, s.SEANS_ID, s.FILM_NAME, s.UD_NUMBER, s.SEANS_DATE,
-         (select count(*) from SELE_TICKETS t
-            where t.SEANS_ID = s.SEANS_ID and t.REVERSAL_OF is null),
-         (select count(*) from SELE_TICKETS t
-            where t.SEANS_ID = s.SEANS_ID and t.REVERSAL_OF is not null),
+         (select cast(count(iif(t.REVERSAL_OF is null, 1, null)) as integer)
+            from SELE_TICKETS t where t.SEANS_ID = s.SEANS_ID),
+         (select cast(count(t.REVERSAL_OF) as integer)
+            from SELE_TICKETS t where t.SEANS_ID = s.SEANS_ID),
          (select cast(coalesce(sum(t.PRICE), 0) as double precision) from SELE_TICKETS t
             where t.SEANS_ID = s.SEANS_ID),
          (select cast(coalesce(sum(t.DISCOUNT), 0) as double precision) from SELE_TICKETS t
             where t.SEANS_ID = s.SEANS_ID),
-         (select count(*) from NON_STOP_FILMS f where f.SEANS_ID = s.SEANS_ID)
+         (select cast(count(*) as integer) from NON_STOP_FILMS f where f.SEANS_ID = s.SEANS_ID)
     from SEANSES s
     order by s.ROOM_ID, s.SEANS_DATE, s.SEANS_ID;
 

@@ -29,7 +29,7 @@ create view GET_TICKET_ON_SEANS (SEANSID, SALEID, PLACEX, PLACEY, TYPEID, TYPENA
     from SELE_TICKETS t
     left join TICKETTYPES ty on ty.TYPEID = t.TICKET_TYPE
     left join SECTIONS sc on sc.SECTION_ID = t.SECTION_ID
-    where t.RETURNED = 0 and t.REVERSAL_OF is null
+    where t.RETURNED = 0 and coalesce(t.REVERSAL_OF, 0) = 0
     order by t.SEANS_ID, t.PLACEX, t.PLACEY, t.SALE_DATE, t.SALE_ID;
 
 commit;

@@ -1,0 +1,5 @@
+#include "shell/frmBackupDB.h"
+
+void ShowBackupDB(IHostApplication*, zv::TDatabase&)
+{
+}

@@ -1,0 +1,8 @@
+// The backup dialog.
+#pragma once
+
+#include "common/contract.h"
+#include "common/database.h"
+
+// Creates the dialog for `database`, shows it modally and frees it.
+void ShowBackupDB(IHostApplication* host, zv::TDatabase& database);

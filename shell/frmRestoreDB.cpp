@@ -1,0 +1,5 @@
+#include "shell/frmRestoreDB.h"
+
+void ShowRestoreDB(IHostApplication*, zv::TDatabase&)
+{
+}

@@ -1,0 +1,5 @@
+#include "shell/frmSeriaNumber.h"
+
+void ShowSeriaNumber(IHostApplication*, int)
+{
+}
