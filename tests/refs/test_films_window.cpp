@@ -56,6 +56,14 @@ TEST_F(FilmsWindow, IsPlacedOverTheMainWindowsClientArea)
     host->setClientSize(1012, 690);
     THelpFilms* w = open();
     EXPECT_EQ(w->geometry(), QRect(0, 0, 1007, 660));
+    // The columns keep their design proportions and fill the grid's width.
+    QCoreApplication::processEvents();
+    QHeaderView* titles = w->DBGridEh1()->horizontalHeader();
+    int total = 0;
+    for (int c = 0; c < titles->count(); ++c)
+        total += titles->sectionSize(c);
+    EXPECT_EQ(total, w->DBGridEh1()->viewport()->width());
+    EXPECT_GT(titles->sectionSize(1), 4 * titles->sectionSize(0));
 }
 
 TEST_F(FilmsWindow, ShowsEveryFilmWithTheFullIdAndTheLastCorrection)
