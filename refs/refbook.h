@@ -1,4 +1,4 @@
-// What RefBook shows beyond its C exports: the pieces the program's tests drive directly.
+// What RefBook shows beyond its C exports: the classes and functions its tests drive directly.
 #pragma once
 
 #if defined(REFBOOK_BUILD)
