@@ -27,9 +27,6 @@ QLabel* effectLabel(const QString& text, QWidget* parent)
     shadow->setOffset(2, 2);
     shadow->setBlurRadius(0);
     label->setGraphicsEffect(shadow);
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
     return label;
 }
 
