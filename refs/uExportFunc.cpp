@@ -1,7 +1,12 @@
 // RefBook's exports: the sections, ticket-types and film directories.
-#include "common/contract.h"
+#include "refs/uExportFunc.h"
 
-#include <QLabel>
+#include "refs/frmHelpFilms.h"
+#include "refs/frmSections.h"
+#include "refs/frmTypeTickets.h"
+#include "refs/refsFormat.h"
+
+#include <QLocale>
 
 namespace {
 
@@ -9,6 +14,8 @@ TLibraryApp lib;
 
 __attribute__((constructor)) void libraryStart()
 {
+    // Amounts and dates follow the desktop's conventions as they are when the library loads.
+    refs::SetUserLocale(QLocale::system());
     lib.ProcessDLL(1);
 }
 
@@ -17,22 +24,13 @@ __attribute__((destructor)) void libraryEnd()
     lib.ProcessDLL(0);
 }
 
-class TPlaceholder : public TChildWindow {
-public:
-    TPlaceholder(IHostApplication* app, const QString& caption) : TChildWindow(app)
-    {
-        setWindowTitle(caption);
-        setWidget(new QLabel);
-    }
-};
-
+template <class TWindow>
 TWindowRef open(IHostApplication* host, TCallBackProc CallBack, zv::TDatabase* FDB,
-                zv::TTransaction* trRead, zv::TTransaction* trWrite, const QString& caption,
-                bool placed)
+                zv::TTransaction* trRead, zv::TTransaction* trWrite, bool placed)
 {
     lib.adopt(host);
-    auto* w = new TPlaceholder(lib.Application, caption);
-    return FinishChild(w, CallBack, FDB, trRead, trWrite, placed, {});
+    auto* w = new TWindow(lib.Application);
+    return FinishChild(w, CallBack, FDB, trRead, trWrite, placed, [w] { w->LoadData(); });
 }
 
 } // namespace
@@ -41,24 +39,21 @@ ZV_EXPORT TWindowRef CreateChildSection(IHostApplication* HostApplication, TCall
                                         zv::TDatabase* FDB, zv::TTransaction* trRead,
                                         zv::TTransaction* trWrite)
 {
-    return open(HostApplication, CallBack, FDB, trRead, trWrite,
-                QString::fromUtf8("Справочник секций"), false);
+    return open<TSections>(HostApplication, CallBack, FDB, trRead, trWrite, false);
 }
 
 ZV_EXPORT TWindowRef CreateChildTypeTicketData(IHostApplication* HostApplication, TCallBackProc CallBack,
                                                zv::TDatabase* FDB, zv::TTransaction* trRead,
                                                zv::TTransaction* trWrite)
 {
-    return open(HostApplication, CallBack, FDB, trRead, trWrite, QString::fromUtf8("Типы билетов"),
-                false);
+    return open<TTypeTicket>(HostApplication, CallBack, FDB, trRead, trWrite, false);
 }
 
 ZV_EXPORT TWindowRef CreateChildFilmData(IHostApplication* HostApplication, TCallBackProc CallBack,
                                          zv::TDatabase* FDB, zv::TTransaction* trRead,
                                          zv::TTransaction* trWrite)
 {
-    return open(HostApplication, CallBack, FDB, trRead, trWrite,
-                QString::fromUtf8("Справочник кинофильмов"), true);
+    return open<THelpFilms>(HostApplication, CallBack, FDB, trRead, trWrite, true);
 }
 
 ZV_EXPORT void CloseChildSection(TWindowRef window)

@@ -1,0 +1,77 @@
+// The look and editing of the editable directory grids: a fixed first column, a header row,
+// 20-pixel rows, editing cell by cell; a text editor or, for amounts, a spin editor.
+#pragma once
+
+#include "common/contract.h"
+#include "refs/refbook.h"
+
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <exception>
+#include <functional>
+
+namespace refs {
+
+class TRefGridModel;
+
+// Runs an action or slot body; an error in it goes to the host's error display.
+template <class F> void Guarded(IHostApplication* app, F&& body);
+
+// Editors of the grid. An amount column gets a spin editor from 0 to 9999 with two
+// decimals in the user's format; every other column a plain line editor. Typing in an
+// editor sets the grid's modified mark at once.
+class REFBOOK_API TRefGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    TRefGridDelegate(TRefGridModel* grid, QList<int> amountColumns, QObject* parent = nullptr);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
+
+    static constexpr double kAmountMin = 0;
+    static constexpr double kAmountMax = 9999;
+
+private:
+    TRefGridModel* FGrid;
+    QList<int> FAmountColumns;
+};
+
+// Sets a view up as an editable directory grid over `grid`.
+REFBOOK_API void SetUpRefGrid(QTableView* view, TRefGridModel* grid, TRefGridDelegate* delegate);
+
+// The window's connection and transactions; a window without them raises an error.
+REFBOOK_API zv::TDatabase& RequireDB(const TChildWindow* window);
+REFBOOK_API zv::TTransaction& RequireRead(const TChildWindow* window);
+REFBOOK_API zv::TTransaction& RequireWrite(const TChildWindow* window);
+
+// Sizes a child window so that its client area is w by h.
+REFBOOK_API void ResizeClientArea(QMdiSubWindow* window, int w, int h);
+
+// Puts what the operator is typing into the grid's cell, so that an action started from the
+// toolbar or the popup menu while a cell is being edited works on the typed text.
+REFBOOK_API void CommitOpenEditor(QTableView* view);
+
+// The grid's current row; the first when none is current.
+REFBOOK_API int CurrentGridRow(const QTableView* view);
+
+} // namespace refs
+
+template <class F> void refs::Guarded(IHostApplication* app, F&& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        try {
+            app->showException(e);
+        } catch (...) {
+        }
+    } catch (...) {
+        try {
+            app->showError(QStringLiteral("Unknown error"));
+        } catch (...) {
+        }
+    }
+}

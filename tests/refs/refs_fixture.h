@@ -1,0 +1,109 @@
+// Shared set-up of the directory tests: the user's number format, a fresh database, a host.
+#pragma once
+
+#include "common/dialogs.h"
+#include "fakehost.h"
+#include "refs/refsFormat.h"
+#include "testdb.h"
+
+#include <QAbstractSpinBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace refstest {
+
+extern QLocale StartupLocale;
+
+inline QLocale Russian()
+{
+    return QLocale(QLocale::Russian, QLocale::Russia);
+}
+
+// Runs with a Russian user locale (decimal comma) unless a test picks another.
+class LocaleTest : public ::testing::Test {
+protected:
+    void SetUp() override { refs::SetUserLocale(Russian()); }
+    void TearDown() override { refs::SetUserLocale(StartupLocale); }
+};
+
+// A fresh database; the directory tables start empty unless a test fills them.
+class DbTest : public LocaleTest {
+protected:
+    void SetUp() override
+    {
+        LocaleTest::SetUp();
+        zv::MessageBox::clearShown();
+        tdb = std::make_unique<zvtest::TempDatabase>();
+        tdb->exec(QStringLiteral("delete from SECTIONS"));
+        tdb->exec(QStringLiteral("delete from TICKETTYPES"));
+        tdb->exec(QStringLiteral("delete from FILMS"));
+    }
+    void TearDown() override
+    {
+        tdb.reset();
+        LocaleTest::TearDown();
+    }
+    QString scalar(const QString& sql) { return tdb->scalar(sql); }
+
+    std::unique_ptr<zvtest::TempDatabase> tdb;
+};
+
+// A database and a host with a main window, for window tests. A library adopts the first
+// host it is given for the rest of the process, so every test shares one host; each test's
+// windows are freed when it ends.
+class WindowTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        zvtest::FakeHost::closed().clear();
+        static zvtest::FakeHost* shared = new zvtest::FakeHost;
+        host = shared;
+        host->setClientSize(1012, 690);
+        host->setOnMessage(nullptr);
+    }
+    void TearDown() override
+    {
+        QList<QMdiSubWindow*> open = host->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+        while (!open.isEmpty())
+            delete open.takeLast();
+        flushDeletes();
+        DbTest::TearDown();
+    }
+    static void flushDeletes()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Edits a cell through the grid's own editor as the operator does: type, then Enter.
+    static void typeIntoCell(QTableView* grid, int row, int column, const QString& text)
+    {
+        const QModelIndex cell = grid->model()->index(row, column);
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        QWidget* editor = grid->viewport()->findChild<QLineEdit*>(QStringLiteral("TextEditor"));
+        if (auto* spin = grid->viewport()->findChild<QAbstractSpinBox*>(QStringLiteral("AmountEditor")))
+            editor = spin;
+        ASSERT_NE(editor, nullptr);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->selectAll();
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
+            spin->selectAll();
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::keyClick(editor, Qt::Key_Return);
+        flushDeletes(); // the grid commits and closes the editor from its event queue
+    }
+
+    zvtest::FakeHost* host = nullptr;
+};
+
+} // namespace refstest

@@ -1,0 +1,231 @@
+// The ticket-types window opened as the host opens it.
+#include "refs_fixture.h"
+
+#include "refs/frmTypeTickets.h"
+#include "refs/refsGridModel.h"
+#include "refs/uExportFunc.h"
+
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPointer>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+
+using refs::TRefGridModel;
+
+class TypesWindow : public refstest::WindowTest {
+protected:
+    TTypeTicket* open()
+    {
+        const TWindowRef ref = CreateChildTypeTicketData(host, &zvtest::FakeHost::ChildClosed,
+                                                         &tdb->db, &tdb->trRead, &tdb->trWrite);
+        auto* w = qobject_cast<TTypeTicket*>(TChildWindow::fromRef(ref));
+        EXPECT_NE(w, nullptr);
+        return w;
+    }
+    int insertType(const QString& name, const QString& price, const QString& discount)
+    {
+        tdb->exec(QStringLiteral("insert into TICKETTYPES (TYPENAME, PRICE, DISCOUNT) values ('%1', %2, %3)")
+                      .arg(name, price, discount));
+        return scalar(QStringLiteral("select max(TYPEID) from TICKETTYPES")).toInt();
+    }
+    QString field(int id, const char* column)
+    {
+        return scalar(QStringLiteral("select %1 from TICKETTYPES where TYPEID = %2")
+                          .arg(QLatin1String(column))
+                          .arg(id));
+    }
+    int count() { return scalar(QStringLiteral("select count(*) from TICKETTYPES")).toInt(); }
+};
+
+TEST_F(TypesWindow, OpensWithItsColumnsActionsAndHints)
+{
+    TTypeTicket* w = open();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Типы билетов"));
+    QAbstractItemModel* m = w->TypeGrid()->model();
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Тип билета"));
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Цена"));
+    EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Скидка"));
+    EXPECT_EQ(w->TypeGrid()->horizontalHeader()->sectionSize(1), 90);
+    EXPECT_EQ(w->TypeGrid()->horizontalHeader()->sectionSize(2), 90);
+    EXPECT_EQ(m->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+              Qt::AlignRight | Qt::AlignVCenter);
+
+    struct Case {
+        QAction* action;
+        const char* caption;
+        const char* hint;
+    } cases[] = {
+        {w->DM().actnNewType, "Новый тип", "Добавить новый тип билета"},
+        {w->DM().actnDelType, "Удалить", "Удалить тип билета"},
+        {w->DM().actnSaveType, "Сохранить", "Сохранить изменения"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.action->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(c.action->toolTip(), QString::fromUtf8(c.hint));
+        EXPECT_FALSE(c.action->icon().isNull());
+    }
+    const QList<QAction*> bar = w->toolBar()->actions();
+    ASSERT_EQ(bar.size(), 4);
+    EXPECT_EQ(bar[0], w->DM().actnNewType);
+    EXPECT_EQ(bar[1], w->DM().actnDelType);
+    EXPECT_TRUE(bar[2]->isSeparator());
+    EXPECT_EQ(bar[3], w->DM().actnSaveType);
+    const QList<QAction*> popup = w->DM().ppTypeTickets->actions();
+    ASSERT_EQ(popup.size(), 5);
+    EXPECT_EQ(popup[0], w->DM().actnNewType);
+    EXPECT_EQ(popup[2], w->DM().actnSaveType);
+    EXPECT_EQ(popup[4], w->DM().actnDelType);
+}
+
+TEST_F(TypesWindow, PriceShowsWithADecimalCommaAndIsSavedBackAsItWas)
+{
+    const int id = insertType(QStringLiteral("Взрослый"), QStringLiteral("150"), QStringLiteral("0"));
+    TTypeTicket* w = open();
+    EXPECT_EQ(w->rows()->text(0, 1), QStringLiteral("150,00"));
+    EXPECT_EQ(w->TypeGrid()->model()->index(0, 1).data().toString(), QStringLiteral("150,00"));
+    typeIntoCell(w->TypeGrid(), 0, TTypeTicket::kNameColumn, QStringLiteral("Взрослый 2D"));
+    EXPECT_TRUE(w->DM().actnSaveType->isEnabled());
+    w->DM().actnSaveType->trigger();
+    EXPECT_TRUE(zv::MessageBox::shown().empty());
+    EXPECT_EQ(field(id, "TYPENAME"), QStringLiteral("Взрослый 2D"));
+    EXPECT_DOUBLE_EQ(field(id, "PRICE").toDouble(), 150.0);
+}
+
+TEST_F(TypesWindow, FirstTypeOfAnEmptyTableCanBeSaved)
+{
+    TTypeTicket* w = open();
+    TRefGridModel* rows = w->rows();
+    EXPECT_FALSE(w->DM().actnDelType->isEnabled());
+    w->DM().actnNewType->trigger();
+    ASSERT_EQ(rows->rowCount(), 1); // the keyless row was taken over
+    EXPECT_EQ(rows->key(0), refs::kNewRowKey);
+    EXPECT_EQ(rows->text(0, 0), QStringLiteral("Не задан"));
+    EXPECT_EQ(rows->text(0, 1), QStringLiteral("0,00"));
+    EXPECT_EQ(rows->text(0, 2), QStringLiteral("0,00"));
+    EXPECT_TRUE(w->DM().actnSaveType->isEnabled());
+    EXPECT_TRUE(w->DM().actnDelType->isEnabled());
+
+    w->DM().actnSaveType->trigger();
+    EXPECT_TRUE(zv::MessageBox::shown().empty());
+    EXPECT_EQ(count(), 1);
+    EXPECT_GT(rows->key(0), 0);
+    EXPECT_FALSE(rows->modified());
+    EXPECT_FALSE(w->DM().actnSaveType->isEnabled());
+}
+
+TEST_F(TypesWindow, NewAfterThreeStoredTypesAddsRowFour)
+{
+    for (const char* n : {"A", "B", "C"})
+        insertType(QString::fromUtf8(n), QStringLiteral("1"), QStringLiteral("0"));
+    TTypeTicket* w = open();
+    w->DM().actnNewType->trigger();
+    ASSERT_EQ(w->rows()->rowCount(), 4);
+    EXPECT_EQ(w->rows()->key(3), refs::kNewRowKey);
+    EXPECT_EQ(w->TypeGrid()->currentIndex().row(), 3);
+    w->DM().actnSaveType->trigger();
+    EXPECT_EQ(count(), 4);
+}
+
+TEST_F(TypesWindow, APriceThatIsNoNumberStopsTheSaveAndTheQuestionStays)
+{
+    const int a = insertType(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("0"));
+    insertType(QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("0"));
+    TTypeTicket* w = open();
+    TRefGridModel* rows = w->rows();
+    const int rowOfA = rows->key(0) == a ? 0 : 1;
+    rows->setData(rows->index(rowOfA, 1), QStringLiteral("3,00"));
+    rows->setData(rows->index(1 - rowOfA, 1), QStringLiteral("abc"));
+    w->DM().actnNewType->trigger();
+
+    w->DM().actnSaveType->trigger();
+
+    const auto& shown = zv::MessageBox::shown();
+    if (rowOfA == 0) {
+        EXPECT_DOUBLE_EQ(field(a, "PRICE").toDouble(), 3.0);
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, zv::TMsgKind::Error);
+    EXPECT_EQ(shown[0].text, QStringLiteral("'abc' is not a valid floating point value"));
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(rows->key(2), refs::kNewRowKey);
+    EXPECT_TRUE(rows->modified());
+    EXPECT_TRUE(w->DM().actnSaveType->isEnabled());
+    EXPECT_FALSE(tdb->trWrite.active());
+
+    zv::MessageBox::clearShown();
+    QPointer<TTypeTicket> guard(w);
+    zv::MessageBox::queueAnswer(zv::TMsgButton::No);
+    EXPECT_FALSE(w->close());
+    flushDeletes();
+    EXPECT_FALSE(guard.isNull());
+    ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
+    EXPECT_EQ(zv::MessageBox::shown()[0].text, QStringLiteral("Изменения не сохранены. Продолжить выход?"));
+    zv::MessageBox::queueAnswer(zv::TMsgButton::Yes);
+    EXPECT_TRUE(w->close());
+    flushDeletes();
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(zvtest::FakeHost::closed().size(), 1u);
+}
+
+TEST_F(TypesWindow, ADatabaseErrorInSaveIsShownAsTheServerWroteIt)
+{
+    insertType(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("0"));
+    TTypeTicket* w = open();
+    tdb->exec(QStringLiteral("delete from TICKETTYPES"));
+    typeIntoCell(w->TypeGrid(), 0, TTypeTicket::kPriceColumn, QStringLiteral("2"));
+    w->DM().actnSaveType->trigger();
+    ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
+    EXPECT_EQ(zv::MessageBox::shown()[0].kind, zv::TMsgKind::Plain);
+    EXPECT_TRUE(zv::MessageBox::shown()[0].text.contains(QStringLiteral("Тип билета не найден")));
+    EXPECT_TRUE(w->rows()->modified());
+    EXPECT_TRUE(w->DM().actnSaveType->isEnabled());
+}
+
+TEST_F(TypesWindow, AmountEditorKeepsPricesBetweenZeroAnd9999)
+{
+    insertType(QStringLiteral("A"), QStringLiteral("150"), QStringLiteral("5"));
+    TTypeTicket* w = open();
+    QTableView* grid = w->TypeGrid();
+    const QModelIndex price = grid->model()->index(0, TTypeTicket::kPriceColumn);
+    grid->setCurrentIndex(price);
+    grid->edit(price);
+    auto* spin = grid->viewport()->findChild<QDoubleSpinBox*>(QStringLiteral("AmountEditor"));
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->minimum(), 0.0);
+    EXPECT_EQ(spin->maximum(), 9999.0);
+    EXPECT_EQ(spin->decimals(), 2);
+    EXPECT_EQ(spin->value(), 150.0);
+    EXPECT_EQ(spin->locale().decimalPoint(), QStringLiteral(","));
+    QTest::keyClick(spin, Qt::Key_Escape);
+    flushDeletes();
+    EXPECT_FALSE(w->rows()->modified()); // opening the editor changes nothing
+
+    struct Case {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"12345", "1234,00"}, {"75,5", "75,50"}, {"9999", "9999,00"}};
+    for (const Case& c : cases) {
+        typeIntoCell(grid, 0, TTypeTicket::kPriceColumn, QString::fromUtf8(c.typed));
+        EXPECT_EQ(w->rows()->text(0, 1), QString::fromUtf8(c.stored)) << c.typed;
+    }
+    typeIntoCell(grid, 0, TTypeTicket::kDiscountColumn, QStringLiteral("-3"));
+    EXPECT_GE(refs::ParseAmount(w->rows()->text(0, 2)), 0.0) << w->rows()->text(0, 2).toStdString();
+    EXPECT_TRUE(w->rows()->modified());
+    EXPECT_TRUE(w->DM().actnSaveType->isEnabled());
+    w->DM().actnSaveType->trigger();
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select PRICE from TICKETTYPES")).toDouble(), 9999.0);
+}
+
+TEST_F(TypesWindow, DeletingTheOnlyTypeEmptiesTheRowAndDisablesDelete)
+{
+    insertType(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("0"));
+    TTypeTicket* w = open();
+    w->DM().actnDelType->trigger();
+    EXPECT_EQ(count(), 0);
+    EXPECT_TRUE(w->rows()->isEmptyKeylessRow(0));
+    EXPECT_FALSE(w->DM().actnDelType->isEnabled());
+}
