@@ -296,9 +296,12 @@ TEST_F(ShellWithoutDatabase, ConnectionErrorIsShownAndTheProgramGoesOn)
     EXPECT_EQ(shown()[0].kind, TMsgKind::Error);
     EXPECT_FALSE(shown()[0].text.isEmpty());
     EXPECT_EQ(menuTitles().size(), 5);
-    // Child windows still open, and their database calls fail with their own error.
-    dm->actnInput->trigger();
-    EXPECT_EQ(dm->childForms().size(), 1);
+    // Child windows still open, and their first query fails with its own error.
+    zv::MessageBox::clearShown();
+    dm->actnSection->trigger();
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].kind, TMsgKind::Error);
     zv::TQuery q(dm->fibZorvena, dm->trRead);
     q.setSQL("select 1 from RDB$DATABASE");
     EXPECT_THROW(q.ExecQuery(), zv::TFbError);
