@@ -49,9 +49,9 @@ bool HasKind(const TValue& v, char kind)
 void ExpectColumns(const Case& c, const QStringList& names, const Row* row)
 {
     QStringList wanted;
-    for (const QString& spec : Q(c.columns).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString name = spec.section(QLatin1Char(':'), 0, 0);
-        const char kind = spec.section(QLatin1Char(':'), 1, 1).toLatin1().at(0);
+    for (const QString& column : Q(c.columns).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString name = column.section(QLatin1Char(':'), 0, 0);
+        const char kind = column.section(QLatin1Char(':'), 1, 1).toLatin1().at(0);
         wanted << name;
         if (row && row->count(name) && !row->at(name).isNull()) {
             EXPECT_TRUE(HasKind(row->at(name), kind))
