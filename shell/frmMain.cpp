@@ -31,7 +31,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent), FArea(new QMdiArea(this))
         FPanels[i]->setFixedWidth(widths[i]);
         FPanels[i]->setFrameShape(QFrame::Panel);
         FPanels[i]->setFrameShadow(QFrame::Sunken);
-        bar->addPermanentWidget(FPanels[i]);
+        bar->addWidget(FPanels[i]);
     }
     FPanels[1]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setStatusBar(bar);

@@ -15,44 +15,46 @@
 #include <QStyleFactory>
 
 #include <csignal>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
 
 // A termination signal (logout, shutdown, Ctrl+C) closes the main window as the operator
-// would, so windows are asked and the database is closed properly. Installed before the
-// database engine loads, which otherwise keeps these signals for itself.
-int gSignalPipe[2] = {-1, -1};
-
-void onSignal(int)
+// would, so windows are asked and the database is closed properly. The signals are blocked
+// in every thread before any starts and read from a descriptor on the main thread: a
+// handler running on one of the database engine's threads would break its waits.
+int blockTermination()
 {
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(gSignalPipe[1], &c, 1);
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&set, sig);
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
+        return -1;
+    return signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
-void catchTermination(QWidget* mainWindow)
+void closeOnTermination(int fd, QWidget* mainWindow)
 {
-    if (::pipe(gSignalPipe) != 0)
+    if (fd < 0)
         return;
-    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, mainWindow);
-    QObject::connect(notifier, &QSocketNotifier::activated, mainWindow, [mainWindow] {
-        char c;
-        [[maybe_unused]] const auto n = ::read(gSignalPipe[0], &c, 1);
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, mainWindow);
+    QObject::connect(notifier, &QSocketNotifier::activated, mainWindow, [fd, mainWindow] {
+        signalfd_siginfo info;
+        while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        }
         if (!mainWindow->close())
             QCoreApplication::quit();
     });
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(sig, &sa, nullptr);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const int terminationFd = blockTermination();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("DocForge"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -67,8 +69,8 @@ int main(int argc, char** argv)
     THostApplication host(QCoreApplication::applicationFilePath());
     auto* Main = new TMain;
     host.setMainForm(Main);
-    catchTermination(Main);
     auto* dm = new TMainDM(&host);
+    closeOnTermination(terminationFd, Main);
     Main->setDataModule(dm);
     Main->show();
     if (checkStart) {
