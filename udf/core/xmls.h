@@ -178,8 +178,10 @@ class TXMLNode {
   // The topmost ancestor by Parent.
   TXMLNode* Root();
 
-  // Internal: the constructor behind Create/CreateNode.
-  TXMLNode(TXMLNode* parent, TNodeType nodeType, bool withLists);
+  // Internal: the constructor behind Create/CreateNode. An attribute gets no
+  // lists; any other node takes AllowUnquotedValues and IgnoreCase from its
+  // parent, or ignoreCase without one.
+  TXMLNode(TXMLNode* parent, TNodeType nodeType, bool ignoreCase);
 
  private:
   friend class TXMLNodeList;
