@@ -1,5 +1,7 @@
 #include "conversions.h"
 
+#include "core/strs.h"
+
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -377,28 +379,11 @@ std::optional<double> ScanNumber(std::string_view s, char decimal, char group) {
     return v;
 }
 
-// Provisional until the XML core lands: the ISO date reader and the integer reader.
-std::optional<double> ParseIsoDateText(std::string_view text) {
-    auto piece = [&](std::size_t from, std::size_t count) {
-        return from < text.size() ? text.substr(from, count) : std::string_view();
-    };
-    auto toInt = [](std::string_view p, int& v) {
-        if (p.size() == 2 && p[0] == '0') p.remove_prefix(1);
-        auto [e, ec] = std::from_chars(p.data(), p.data() + p.size(), v);
-        return !p.empty() && ec == std::errc() && e == p.data() + p.size();
-    };
-    int d = 0, m = 0, y = 0;
-    if (!toInt(piece(8, 2), d) || !toInt(piece(5, 2), m) || !toInt(piece(0, 4), y)) return std::nullopt;
-    if (m < 1 || d < 1 || !ValidDate(y, static_cast<unsigned>(m), static_cast<unsigned>(d))) return std::nullopt;
-    return EncodeDate(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
-}
-
 }  // namespace
 
 std::optional<int32_t> TextToInteger(std::string_view text) {
     int32_t v = 0;
-    auto [e, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || e != text.data() + text.size()) return std::nullopt;
+    if (!zv::TryStrToInt(text, v)) return std::nullopt;
     return v;
 }
 
@@ -473,7 +458,13 @@ std::optional<double> TextToDateTime(std::string_view text, const FormatSettings
         order = Order::DMY;
         sep = '.';
     }
-    if (text.find('T') != std::string_view::npos) return ParseIsoDateText(text);
+    if (text.find('T') != std::string_view::npos) {
+        try {
+            return zv::ParseIsoDate(text);
+        } catch (const zv::EXMLError&) {
+            return std::nullopt;
+        }
+    }
     Scanner sc{text};
     double date = 0, time = 0;
     if (ScanDate(sc, order, sep, date)) {
