@@ -44,6 +44,12 @@ public:
         return &rec_;
     }
 
+    // Writes made through a record that names no blob.
+    static int& StrayWrites() {
+        static int n = 0;
+        return n;
+    }
+
     std::string Written() const {
         std::string all;
         for (const auto& w : writes) all += w;
@@ -81,6 +87,10 @@ private:
     }
 
     static void Put(void* handle, const unsigned char* buffer, unsigned short length) {
+        if (handle == nullptr) {
+            ++StrayWrites();
+            return;
+        }
         auto* self = static_cast<FakeBlob*>(handle);
         self->writes.emplace_back(reinterpret_cast<const char*>(buffer), length);
     }
