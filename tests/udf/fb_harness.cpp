@@ -221,6 +221,14 @@ Value Connection::Scalar(const std::string& sql, const std::vector<Param>& param
 }
 
 std::vector<Row> Connection::Query(const std::string& sql, const std::vector<Param>& params) {
+    std::vector<Row> rows;
+    Run(sql, params, &rows);
+    return rows;
+}
+
+std::size_t Connection::Count(const std::string& sql) { return Run(sql, {}, nullptr); }
+
+std::size_t Connection::Run(const std::string& sql, const std::vector<Param>& params, std::vector<Row>* rows) {
     ISC_STATUS_ARRAY st{};
     isc_tr_handle tr = 0;
     gApi.isc_start_transaction(st, &tr, 1, &db_, 0, nullptr);
@@ -326,12 +334,14 @@ std::vector<Row> Connection::Query(const std::string& sql, const std::vector<Par
     gApi.isc_dsql_execute(st, &tr, &stmt, 1, params.empty() ? nullptr : in.da);
     Check(st, sql.c_str());
 
-    std::vector<Row> rows;
+    std::size_t fetched = 0;
     if (columns > 0) {
         for (;;) {
             const ISC_STATUS rc = gApi.isc_dsql_fetch(st, &stmt, 1, out.da);
             if (rc == 100) break;
             Check(st, "fetch");
+            ++fetched;
+            if (rows == nullptr) continue;
             Row row;
             for (int c = 0; c < columns; ++c) {
                 const XSQLVAR& v = out.da->sqlvar[c];
@@ -377,7 +387,7 @@ std::vector<Row> Connection::Query(const std::string& sql, const std::vector<Par
                 }
                 row.push_back(std::move(val));
             }
-            rows.push_back(std::move(row));
+            rows->push_back(std::move(row));
         }
     }
     gApi.isc_dsql_free_statement(st, &stmt, DSQL_drop);
@@ -385,7 +395,7 @@ std::vector<Row> Connection::Query(const std::string& sql, const std::vector<Par
     gApi.isc_commit_transaction(st, &tr);
     Check(st, "commit");
     tr = 0;
-    return rows;
+    return fetched;
 }
 
 }  // namespace zv::udf::sqltest

@@ -71,8 +71,11 @@ public:
     // The first column of the only row.
     Value Scalar(const std::string& sql, const std::vector<Param>& params = {});
     void Exec(const std::string& sql, const std::vector<Param>& params = {}) { Query(sql, params); }
+    // Fetches every row and only counts them.
+    std::size_t Count(const std::string& sql);
 
 private:
+    std::size_t Run(const std::string& sql, const std::vector<Param>& params, std::vector<Row>* rows);
     isc_db_handle db_ = 0;
 };
 

@@ -15,12 +15,28 @@ namespace {
 // zlib counts in 32-bit units; larger inputs go through in slices.
 constexpr std::size_t kSlice = std::size_t{1} << 30;
 
-struct DeflateStream {
-    z_stream z{};
-    DeflateStream() {
-        if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::bad_alloc();
+// The deflate state (about 270 KB) is kept per thread and reset for each text: taking
+// and freeing it on every call made the heap grow and shrink each time, which cost
+// far more than compressing a short text. Reset leaves nothing of the last text.
+class DeflateState {
+public:
+    ~DeflateState() {
+        if (ready_) deflateEnd(&z_);
     }
-    ~DeflateStream() { deflateEnd(&z); }
+    z_stream& Fresh() {
+        if (!ready_) {
+            z_ = z_stream{};
+            if (deflateInit(&z_, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::bad_alloc();
+            ready_ = true;
+        } else if (deflateReset(&z_) != Z_OK) {
+            throw std::bad_alloc();
+        }
+        return z_;
+    }
+
+private:
+    z_stream z_{};
+    bool ready_ = false;
 };
 
 struct InflateStream {
@@ -34,32 +50,33 @@ struct InflateStream {
 }  // namespace
 
 std::string CompressToBase64(std::string_view bytes) {
-    DeflateStream d;
+    thread_local DeflateState state;
+    z_stream& z = state.Fresh();
     std::string packed;
-    packed.resize(deflateBound(&d.z, static_cast<uLong>(bytes.size())));
-    d.z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    packed.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
     std::size_t outLeft = packed.size();
     const auto* in = reinterpret_cast<const Bytef*>(bytes.data());
     std::size_t inLeft = bytes.size();
     for (;;) {
         const std::size_t inPiece = std::min(inLeft, kSlice);
         const std::size_t outPiece = std::min(outLeft, kSlice);
-        d.z.next_in = const_cast<Bytef*>(in);
-        d.z.avail_in = static_cast<uInt>(inPiece);
-        d.z.avail_out = static_cast<uInt>(outPiece);
+        z.next_in = const_cast<Bytef*>(in);
+        z.avail_in = static_cast<uInt>(inPiece);
+        z.avail_out = static_cast<uInt>(outPiece);
         const int flush = inPiece == inLeft ? Z_FINISH : Z_NO_FLUSH;
-        const int rc = deflate(&d.z, flush);
-        const std::size_t usedIn = inPiece - d.z.avail_in;
+        const int rc = deflate(&z, flush);
+        const std::size_t usedIn = inPiece - z.avail_in;
         in += usedIn;
         inLeft -= usedIn;
-        outLeft -= outPiece - d.z.avail_out;
+        outLeft -= outPiece - z.avail_out;
         if (rc == Z_STREAM_END) break;
         if (rc != Z_OK && rc != Z_BUF_ERROR) throw std::bad_alloc();
         if (outLeft == 0) {
             const std::size_t used = packed.size();
             packed.resize(used * 2 + 64);
             outLeft = packed.size() - used;
-            d.z.next_out = reinterpret_cast<Bytef*>(packed.data() + used);
+            z.next_out = reinterpret_cast<Bytef*>(packed.data() + used);
         }
     }
     packed.resize(packed.size() - outLeft);
