@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,10 @@ enum TNodeType : std::uint8_t {
 };
 
 class TXMLNode;
+namespace detail {
+class TNodeArena;
+struct TNodeAccess;
+}  // namespace detail
 
 // An ordered list of owned nodes: a node's Attributes, ChildNodes or Instructions.
 class TXMLNodeList {
@@ -108,6 +113,10 @@ class TXMLNode {
   ~TXMLNode();
   TXMLNode(const TXMLNode&) = delete;
   TXMLNode& operator=(const TXMLNode&) = delete;
+  // A parsed tree keeps its nodes in blocks of its own; delete (and unique_ptr)
+  // work on any node as usual.
+  static void operator delete(TXMLNode* node, std::destroying_delete_t);
+  static void operator delete(void* p) { ::operator delete(p); }
 
   // ---- fields ------------------------------------------------------------------
   std::string Value;        // attribute value, text, CDATA or comment content
@@ -186,11 +195,13 @@ class TXMLNode {
  private:
   friend class TXMLNodeList;
   friend class TPathResolver;
+  friend struct detail::TNodeAccess;
   // Moves every node of the three lists into work and leaves them empty.
   void ReleaseNodesInto(std::vector<TXMLNode*>& work);
 
   TXMLNodeList FAttributes;
   TXMLNodeList FChildNodes;
+  detail::TNodeArena* FArena = nullptr;  // the block store this node lives in, if any
 };
 
 // Escapes used by the serializer and the parser.
