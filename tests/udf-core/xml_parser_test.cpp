@@ -53,6 +53,8 @@ TEST(XMLParser, Table) {
       // A punctuation token read as a value repeats the previous value.
       {"<a b=\"1\" c=>t</a>", "<a b=\"1\" c=\"1\">t</a>"},
       {"<a b=/>", "<a b=\"\"/>"},
+      {"<?xml version=\"1.0\" encoding=\"windows-1251\" ?><doc//>",
+       "<?xml version=\"1.0\" encoding=\"windows-1251\" ?><doc/>"},  // a repeated slash reads as one
       {"<a b=/>x</a>", "<a b=\"\">x</a>"},
       {"<a b=\"1\" / c=!>", "<a b=\"1\" c=\"1\"/>"},
       {"<a \"s\" ! ? b=\"1\">", "<a b=\"1\"/>"},

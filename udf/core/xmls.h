@@ -37,11 +37,13 @@ inline constexpr int kXMLMaxDepth = 512;
 inline constexpr int kXMLMaxAppend = 10000;
 inline constexpr std::int64_t kXMLMaxPathWork = 20'000'000;
 
-// Message texts of the limits (the parser's own messages are in xml_parser.cpp).
-// "XML nesting is deeper than 512 levels"
-// "XML path would add more than 10000 elements"
-// "XML path needs too much work"
-// "'<name>' is not a valid XML name"
+// Messages of the limits (the parser's own are listed with Parse):
+// "XML nesting is deeper than 512 levels"        parse, or create mode going deeper
+// "XML path would add more than 10000 elements"  any path call
+// "XML path needs too much work"                 any path call
+// "'<name>' is not a valid XML name"             a call that writes (SetValue, or
+//                                                ResolvePath in create mode) would
+//                                                put that name into the tree
 
 enum TNodeType : std::uint8_t {
   ntElement = 0,    // element; also a declaration kept in Instructions
