@@ -17,132 +17,160 @@ const std::string kItems = "<item code=\"1\"><n>a</n></item><item code=\"2\"><n>
 
 std::string Wrap(const std::string& inner) { return "<doc>" + kItems + inner + "</doc>"; }
 
-struct GetCase {
+enum Op { kGet, kSet, kPathOf, kFind };
+
+struct PathCase {
+  Op op;
   const char* doc;       // nullptr: the document above
-  const char* path;
-  std::string value;     // GetValue, or "ERROR: " and the message
-  std::string after;     // the document afterwards; empty: unchanged
+  const char* path;      // kFind: element name, "|", attribute name, "|", value
+  const char* value;     // kSet: the value set
+  std::string expected;  // kGet: the value read; kSet: the document afterwards;
+                         // kPathOf: GetPath of the node at path; kFind: GetPath of
+                         // the node found or "(none)"; or "ERROR: " and the message
+  std::string after;     // kGet: the document afterwards; empty: unchanged
 };
 
-TEST(XMLPath, GetValue) {
-  const GetCase cases[] = {
-      {nullptr, "doc/item/n", "a", ""},
-      {nullptr, "item/n", "a", ""},
-      {nullptr, "/item/n", "a", ""},
-      {nullptr, "item[1]/n", "b", ""},
-      {nullptr, "item[ 1 ]/n", "b", ""},
-      {nullptr, "item[0x1]/n", "b", ""},
-      {nullptr, "item[0]/n", "a", ""},
-      {nullptr, "item[last()]/n", "b", ""},
-      {nullptr, "item[@code=2]/n", "b", ""},
-      {nullptr, "item[@code=\"2\"]/n", "b", ""},
-      {nullptr, "*[@code=2]/n", "b", ""},
-      {nullptr, "[@code=2]/n", "b", ""},
-      {nullptr, "item[n=a]/@code", "1", ""},
-      {nullptr, "item[n=b]/@code/ignored", "2", ""},
-      {nullptr, "//n", "a", ""},
-      {nullptr, ".//n", "a", ""},
-      {nullptr, "item/.//n", "a", ""},
-      {nullptr, "item///n", "a", ""},
-      {nullptr, "item//n", "a", ""},
-      {nullptr, "doc", "", ""},
-      {nullptr, "", "", ""},
-      {nullptr, "item[code=2]/n", "", ""},         // without "@": a child element code
-      {nullptr, "item[n=a/b]/@code", "", ""},      // the step ends at "/"
-      {nullptr, "item[n=a]b]/@code", "1", ""},     // the bracket ends at the first "]"
-      {nullptr, "item[@code=3]/n", "", ""},
-      {nullptr, "item[x]/n", "", ""},              // no form: skipped, n is read under the root
-      {nullptr, "item[2]/n", "", Wrap("<item/>")},  // appends even in a read
-      {nullptr, "item[3]", "", Wrap("<item/><item/>")},
-      {nullptr, "z[0]", "", ""},
-      {nullptr, "z", "", ""},
-      {nullptr, "..", "", ""},
-      {nullptr, "item/../item[1]/n", "b", ""},
-      {nullptr, "item/./n", "a", ""},
-      {nullptr, "item[]/n", "", ""},               // equals "n": the root has none
-      {nullptr, "item[/n", "", ""},                // "[" without "]": skipped, then n under the root
-      {nullptr, "item[1a]/n", "ERROR: '1a' is not a valid integer value", ""},
-      {nullptr, "item[99999999999]/n", "ERROR: '99999999999' is not a valid integer value", ""},
-      {nullptr, "item/@code", "1", ""},
-      {nullptr, "item/@none", "", ""},
-      {nullptr, "document/x", "", ""},             // "ument/x" is read
-      // The root's name is taken out wherever it first occurs.
-      {"<doc><x>1<doc>2</doc></x></doc>", "x/doc", "1", ""},
-      // In a condition, sub loses the candidate's own name too.
-      {"<doc><item><code>4</code></item><item><code>5</code></item></doc>", "item[itemcode=5]/code",
-       "5", ""},
-      // "[n]" without a name counts every child, text included.
-      {"<doc>t<a>1</a>u<b>2</b></doc>", "[1]", "1", ""},
-      {"<doc>t<a>1</a>u<b>2</b></doc>", "[last()]", "2", ""},
-      {"<doc>t<a>1</a></doc>", "[3]", "", "<doc>t<a>1</a></></></doc>"},
-      {"<doc>t</doc>", "[0]", "t", ""},
-      {"<doc><![CDATA[c]]></doc>", "", "c", ""},
-  };
-  for (const GetCase& c : cases) {
-    const std::string source = c.doc ? c.doc : kDoc;
-    auto doc = TXMLNode::Create(source);
-    std::string value;
-    try {
-      value = doc->GetValue(c.path);
-    } catch (const EXMLError& e) {
-      value = "ERROR: " + e.Message();
+std::string RunCase(const PathCase& c, TXMLNode* doc) {
+  try {
+    switch (c.op) {
+      case kGet:
+        return doc->GetValue(c.path);
+      case kSet:
+        doc->SetValue(c.path, c.value);
+        return doc->GetXML();
+      case kPathOf: {
+        TXMLNode* n = doc->SelectNode(c.path);
+        return n ? n->GetPath("/") : "(none)";
+      }
+      case kFind: {
+        const std::string spec = c.path;
+        const std::size_t bar1 = spec.find('|'), bar2 = spec.find('|', bar1 + 1);
+        TXMLNode* n = doc->FindNode(spec.substr(0, bar1), spec.substr(bar1 + 1, bar2 - bar1 - 1),
+                                    spec.substr(bar2 + 1));
+        return n ? n->GetPath("/") : "(none)";
+      }
     }
-    EXPECT_EQ(value, c.value) << c.path;
-    EXPECT_EQ(doc->GetXML(), c.after.empty() ? source : c.after) << c.path;
+  } catch (const EXMLError& e) {
+    return "ERROR: " + e.Message();
   }
+  return {};
 }
 
-struct SetCase {
-  const char* path;
-  const char* value;
-  std::string expected;  // the document afterwards, or "ERROR: " and the message
-};
-
-TEST(XMLPath, SetValue) {
-  const SetCase cases[] = {
-      {"doc/item/@code", "7", "<doc><item code=\"7\"><n>a</n></item><item code=\"2\"><n>b</n></item></doc>"},
-      {"doc/item/@code", "", "<doc><item><n>a</n></item><item code=\"2\"><n>b</n></item></doc>"},
-      {"doc/item/@new", "<\"&>", "<doc><item code=\"1\" new=\"&lt;&quot;&amp;>\"><n>a</n></item><item code=\"2\"><n>b</n></item></doc>"},
-      {"doc/x/y", "v", Wrap("<x><y>v</y></x>")},
-      {"x/y", "v", Wrap("<x><y>v</y></x>")},
-      {"doc/item[7]/n", "v", Wrap("<item/><item/><item/><item/><item/><item><n>v</n></item>")},
-      {"doc/item[1]/n", "c&d", "<doc><item code=\"1\"><n>a</n></item><item code=\"2\"><n>c&amp;d</n></item></doc>"},
-      {"doc/item[@code=2]/n", "z", "<doc><item code=\"1\"><n>a</n></item><item code=\"2\"><n>z</n></item></doc>"},
-      {"doc/item[@code=3]/n", "z", kDoc},
-      {"doc/item[last()]/m", "z",
-       "<doc><item code=\"1\"><n>a</n></item><item code=\"2\"><n>b</n><m>z</m></item></doc>"},
-      {"doc/z[0]", "v", kDoc},
-      {"//n", "v", kDoc},
-      {"doc/item/.//n", "v", kDoc},
-      {"doc", "v", Wrap("v")},
-      {"doc/item/n", "", "<doc><item code=\"1\"><n></n></item><item code=\"2\"><n>b</n></item></doc>"},
-      {"doc/..", "v", kDoc},
+TEST(XMLPath, FixtureTable) {
+  const PathCase cases[] = {
+      // GetValue: path -> value (and the document afterwards when it changed).
+      {kGet, nullptr, "doc/item/n", "", "a", ""},
+      {kGet, nullptr, "item/n", "", "a", ""},
+      {kGet, nullptr, "/item/n", "", "a", ""},
+      {kGet, nullptr, "item[1]/n", "", "b", ""},
+      {kGet, nullptr, "item[ 1 ]/n", "", "b", ""},
+      {kGet, nullptr, "item[0x1]/n", "", "b", ""},
+      {kGet, nullptr, "item[0]/n", "", "a", ""},
+      {kGet, nullptr, "item[last()]/n", "", "b", ""},
+      {kGet, nullptr, "item[@code=2]/n", "", "b", ""},
+      {kGet, nullptr, "item[@code=\"2\"]/n", "", "b", ""},
+      {kGet, nullptr, "*[@code=2]/n", "", "b", ""},
+      {kGet, nullptr, "[@code=2]/n", "", "b", ""},
+      {kGet, nullptr, "item[n=a]/@code", "", "1", ""},
+      {kGet, nullptr, "item[n=b]/@code/ignored", "", "2", ""},
+      {kGet, nullptr, "//n", "", "a", ""},
+      {kGet, nullptr, ".//n", "", "a", ""},
+      {kGet, nullptr, "item/.//n", "", "a", ""},
+      {kGet, nullptr, "item///n", "", "a", ""},
+      {kGet, nullptr, "item//n", "", "a", ""},
+      {kGet, nullptr, "doc", "", "", ""},
+      {kGet, nullptr, "", "", "", ""},
+      {kGet, nullptr, "item[code=2]/n", "", "", ""},         // without "@": a child element code
+      {kGet, nullptr, "item[n=a/b]/@code", "", "", ""},      // the step ends at "/"
+      {kGet, nullptr, "item[n=a]b]/@code", "", "1", ""},     // the bracket ends at the first "]"
+      {kGet, nullptr, "item[@code=3]/n", "", "", ""},
+      {kGet, nullptr, "item[x]/n", "", "", ""},              // no form: skipped, n is read under the root
+      {kGet, nullptr, "item[2]/n", "", "", Wrap("<item/>")},  // appends even in a read
+      {kGet, nullptr, "item[3]", "", "", Wrap("<item/><item/>")},
+      {kGet, nullptr, "z[0]", "", "", ""},
+      {kGet, nullptr, "z", "", "", ""},
+      {kGet, nullptr, "..", "", "", ""},
+      {kGet, nullptr, "item/../item[1]/n", "", "b", ""},
+      {kGet, nullptr, "item/./n", "", "a", ""},
+      {kGet, nullptr, "item[]/n", "", "", ""},               // equals "n": the root has none
+      {kGet, nullptr, "item[/n", "", "", ""},                // "[" without "]": skipped, then n under the root
+      {kGet, nullptr, "item[1a]/n", "", "ERROR: '1a' is not a valid integer value", ""},
+      {kGet, nullptr, "item[99999999999]/n", "", "ERROR: '99999999999' is not a valid integer value", ""},
+      {kGet, nullptr, "item/@code", "", "1", ""},
+      {kGet, nullptr, "item/@none", "", "", ""},
+      {kGet, nullptr, "document/x", "", "", ""},             // "ument/x" is read
+      // The root's name is taken out wherever it first occurs.
+      {kGet, "<doc><x>1<doc>2</doc></x></doc>", "x/doc", "", "1", ""},
+      // In a condition, sub loses the candidate's own name too.
+      {kGet, "<doc><item><code>4</code></item><item><code>5</code></item></doc>", "item[itemcode=5]/code",
+       "", "5", ""},
+      // "[n]" without a name counts every child, text included.
+      {kGet, "<doc>t<a>1</a>u<b>2</b></doc>", "[1]", "", "1", ""},
+      {kGet, "<doc>t<a>1</a>u<b>2</b></doc>", "[last()]", "", "2", ""},
+      {kGet, "<doc>t<a>1</a></doc>", "[3]", "", "", "<doc>t<a>1</a></></></doc>"},
+      {kGet, "<doc>t</doc>", "[0]", "", "t", ""},
+      {kGet, "<doc><![CDATA[c]]></doc>", "", "", "c", ""},
+      // SetValue: path + value -> the document.
+      {kSet, nullptr, "doc/item/@code", "7", "<doc><item code=\"7\"><n>a</n></item><item code=\"2\"><n>b</n></item></doc>", ""},
+      {kSet, nullptr, "doc/item/@code", "", "<doc><item><n>a</n></item><item code=\"2\"><n>b</n></item></doc>", ""},
+      {kSet, nullptr, "doc/item/@new", "<\"&>", "<doc><item code=\"1\" new=\"&lt;&quot;&amp;>\"><n>a</n></item><item code=\"2\"><n>b</n></item></doc>", ""},
+      {kSet, nullptr, "doc/x/y", "v", Wrap("<x><y>v</y></x>"), ""},
+      {kSet, nullptr, "x/y", "v", Wrap("<x><y>v</y></x>"), ""},
+      {kSet, nullptr, "doc/item[7]/n", "v", Wrap("<item/><item/><item/><item/><item/><item><n>v</n></item>"), ""},
+      {kSet, nullptr, "doc/item[1]/n", "c&d", "<doc><item code=\"1\"><n>a</n></item><item code=\"2\"><n>c&amp;d</n></item></doc>", ""},
+      {kSet, nullptr, "doc/item[@code=2]/n", "z", "<doc><item code=\"1\"><n>a</n></item><item code=\"2\"><n>z</n></item></doc>", ""},
+      {kSet, nullptr, "doc/item[@code=3]/n", "z", kDoc, ""},
+      {kSet, nullptr, "doc/item[last()]/m", "z",
+       "<doc><item code=\"1\"><n>a</n></item><item code=\"2\"><n>b</n><m>z</m></item></doc>", ""},
+      {kSet, nullptr, "doc/z[0]", "v", kDoc, ""},
+      {kSet, nullptr, "//n", "v", kDoc, ""},
+      {kSet, nullptr, "doc/item/.//n", "v", kDoc, ""},
+      {kSet, nullptr, "doc", "v", Wrap("v"), ""},
+      {kSet, nullptr, "doc/item/n", "", "<doc><item code=\"1\"><n></n></item><item code=\"2\"><n>b</n></item></doc>", ""},
+      {kSet, nullptr, "doc/..", "v", kDoc, ""},
       // Only a leading root name is removed: the child doc of the root's child x.
-      {"x/doc", "v", Wrap("<x><doc>v</doc></x>")},
-      {"document/x", "v", Wrap("<ument><x>v</x></ument>")},
+      {kSet, nullptr, "x/doc", "v", Wrap("<x><doc>v</doc></x>"), ""},
+      {kSet, nullptr, "document/x", "v", Wrap("<ument><x>v</x></ument>"), ""},
       // Names written into the document must be names.
-      {"doc/a b", "v", "ERROR: 'a b' is not a valid XML name"},
-      {"doc/a<b", "v", "ERROR: 'a<b' is not a valid XML name"},
-      {"doc/item/@a=\"x\" b", "v", "ERROR: 'a=\"x\" b' is not a valid XML name"},
-      {"doc/@", "v", "ERROR: '' is not a valid XML name"},
-      {"doc/@a b", "", kDoc},  // removing writes nothing
-      {"doc/*", "v", "ERROR: '*' is not a valid XML name"},
-      {"doc/[5]", "v", "ERROR: '' is not a valid XML name"},
-      {"doc/item[0]/#comment", "v", "ERROR: '#comment' is not a valid XML name"},
-      {"doc/item[2]/n", "v", Wrap("<item><n>v</n></item>")},
+      {kSet, nullptr, "doc/a b", "v", "ERROR: 'a b' is not a valid XML name", ""},
+      {kSet, nullptr, "doc/a<b", "v", "ERROR: 'a<b' is not a valid XML name", ""},
+      {kSet, nullptr, "doc/item/@a=\"x\" b", "v", "ERROR: 'a=\"x\" b' is not a valid XML name", ""},
+      {kSet, nullptr, "doc/@", "v", "ERROR: '' is not a valid XML name", ""},
+      {kSet, nullptr, "doc/@a b", "", kDoc, ""},  // removing writes nothing
+      {kSet, nullptr, "doc/*", "v", "ERROR: '*' is not a valid XML name", ""},
+      {kSet, nullptr, "doc/[5]", "v", "ERROR: '' is not a valid XML name", ""},
+      {kSet, nullptr, "doc/item[0]/#comment", "v", "ERROR: '#comment' is not a valid XML name", ""},
+      {kSet, nullptr, "doc/item[2]/n", "v", Wrap("<item><n>v</n></item>"), ""},
+      // GetPath of the node at a path; each resolves back to its node.
+      {kPathOf, nullptr, "item[1]/@code", "", "doc/item[1]/@code", ""},
+      {kPathOf, nullptr, "item", "", "doc/item", ""},
+      {kPathOf, nullptr, "", "", "doc", ""},
+      {kPathOf, nullptr, "item[1]/n", "", "doc/item[1]/n", ""},
+      {kPathOf, "<doc><a/><b/><a/><a/></doc>", "a[2]", "", "doc/a[2]", ""},
+      {kPathOf, "<doc>t<a/></doc>", "[0]", "", "doc/", ""},
+      // FindNode: element|attribute|value -> GetPath of the element found.
+      {kFind, nullptr, "item|code|2", "", "doc/item[1]", ""},
+      {kFind, nullptr, "item|code|", "", "(none)", ""},  // both carry a code
+      {kFind, nullptr, "item|code|3", "", "(none)", ""},
+      {kFind, nullptr, "doc||", "", "(none)", ""},       // never the node itself
+      {kFind, nullptr, "n|x|", "", "doc/item/n", ""},    // no attribute x: matches an empty value
+      {kFind, "<r><a><b k=\"1\"/></a><b k=\"1\"/></r>", "b|k|1", "", "r/b", ""},  // children first
+      {kFind, "<r><a><b k=\"1\"><c k=\"2\"/></b></a><d><c k=\"2\"/></d></r>", "c|k|2", "", "r/a/b/c", ""},
   };
-  for (const SetCase& c : cases) {
-    auto doc = TXMLNode::Create(kDoc);
-    std::string result;
-    try {
-      doc->SetValue(c.path, c.value);
-      result = doc->GetXML();
-    } catch (const EXMLError& e) {
-      result = "ERROR: " + e.Message();
-      // A refused step adds nothing.
-      EXPECT_EQ(doc->GetXML(), kDoc) << c.path;
-    }
+  for (const PathCase& c : cases) {
+    const std::string source = c.doc ? c.doc : kDoc;
+    auto doc = TXMLNode::Create(source);
+    const std::string result = RunCase(c, doc.get());
     EXPECT_EQ(result, c.expected) << c.path;
+    if (c.op == kGet) {
+      EXPECT_EQ(doc->GetXML(), c.after.empty() ? source : c.after) << c.path;
+    }
+    if (c.op == kSet && result.rfind("ERROR: ", 0) == 0) {
+      EXPECT_EQ(doc->GetXML(), source) << c.path;  // a refused step adds nothing
+    }
+    if (c.op == kPathOf && result != "(none)" && result.back() != '/') {
+      EXPECT_EQ(doc->SelectNode(result), doc->SelectNode(c.path)) << c.path;
+    }
   }
 }
 
@@ -195,36 +223,21 @@ TEST(XMLPath, WorkIsBounded) {
   EXPECT_EQ(doc->GetValue("//a///x"), "");  // one nesting level stays well inside
 }
 
-TEST(XMLPath, GetPathFindNodeAndRoot) {
+TEST(XMLPath, SiblingIndexRootAndNodesWithoutLists) {
   auto doc = TXMLNode::Create(kDoc);
   TXMLNode* first = doc->Child(0);
   TXMLNode* second = doc->Child(1);
   TXMLNode* code2 = second->Attributes->FindByName("code");
-  EXPECT_EQ(code2->GetPath("/"), "doc/item[1]/@code");
-  EXPECT_EQ(first->GetPath("/"), "doc/item");
-  EXPECT_EQ(doc->GetPath("/"), "doc");
-  EXPECT_EQ(second->Child(0)->GetPath("/"), "doc/item[1]/n");
-  EXPECT_EQ(second->Child(0)->Child(0)->GetPath("."), "doc.item[1].n.");
   EXPECT_EQ(second->SiblingIndex(), "[1]");
   EXPECT_EQ(first->SiblingIndex(), "");
-  EXPECT_EQ(code2->SiblingIndex(), "");
+  EXPECT_EQ(code2->SiblingIndex(), "");  // an attribute is no child
+  EXPECT_EQ(doc->SiblingIndex(), "");
+  EXPECT_EQ(second->Child(0)->Child(0)->GetPath("."), "doc.item[1].n.");
   EXPECT_EQ(second->Child(0)->Root(), doc.get());
-  // Each path resolves back to its node.
-  EXPECT_EQ(doc->SelectNode(code2->GetPath("/")), code2);
-  EXPECT_EQ(doc->SelectNode(second->Child(0)->GetPath("/")), second->Child(0));
-  EXPECT_EQ(doc->SelectNode(doc->GetPath("/")), doc.get());
-
-  EXPECT_EQ(doc->FindNode("item", "code", "2"), second);
-  EXPECT_EQ(doc->FindNode("item", "code", ""), nullptr);  // both carry a code
-  EXPECT_EQ(doc->FindNode("n", "x", ""), first->Child(0));
-  EXPECT_EQ(doc->FindNode("doc", "", ""), nullptr);        // never the node itself
+  EXPECT_EQ(code2->Root(), doc.get());
   EXPECT_EQ(code2->FindNode("item", "code", "2"), nullptr);
-
-  // All children of a node are tested before the search goes into any of them.
-  auto order = TXMLNode::Create("<r><a><b k=\"1\"/></a><b k=\"1\"/></r>");
-  EXPECT_EQ(order->FindNode("b", "k", "1")->GetPath("/"), "r/b");
-  auto deeper = TXMLNode::Create("<r><a><b k=\"1\"><c k=\"2\"/></b></a><d><c k=\"2\"/></d></r>");
-  EXPECT_EQ(deeper->FindNode("c", "k", "2")->GetPath("/"), "r/a/b/c");
+  EXPECT_EQ(code2->ResolvePath("x", true, "v"), nullptr);
+  EXPECT_EQ(code2->GetXML(), "code=\"2\"");
 }
 
 TEST(XMLPath, SearchOrderIsPreOrder) {
