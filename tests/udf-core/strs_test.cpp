@@ -144,7 +144,7 @@ TEST(Strs, ParseIsoDate) {
   EXPECT_EQ(test::ErrorOf([] { ParseIsoDate("2010-02-30"); }), "Invalid argument to date encode");
   EXPECT_EQ(test::ErrorOf([] { ParseIsoDate("1900-02-29"); }), "Invalid argument to date encode");
   EXPECT_EQ(test::ErrorOf([] { ParseIsoDate("2010-13-01"); }), "Invalid argument to date encode");
-  // The day is converted first; a two-character piece with "0" names its second character.
+  // The day is converted first; a two-character field with "0" names its second character.
   EXPECT_EQ(test::ErrorOf([] { ParseIsoDate("2010-05-0x"); }), "'x' is not a valid integer value");
   EXPECT_EQ(test::ErrorOf([] { ParseIsoDate("2010-0a-07"); }), "'a' is not a valid integer value");
   EXPECT_EQ(test::ErrorOf([] { ParseIsoDate("2010-05"); }), "'' is not a valid integer value");

@@ -31,7 +31,7 @@ TEST(XMLNode, GetText) {
     const char* text;
   };
   const Case cases[] = {
-      {"<a>x<b/>y</a>", "x"},               // only the first piece counts
+      {"<a>x<b/>y</a>", "x"},               // only the first text counts
       {"<a><![CDATA[c]]>t</a>", "c"},
       {"<a><b>t</b></a>", ""},
       {"<a><!--c--></a>", ""},

@@ -43,10 +43,10 @@ std::string RunCase(const PathCase& c, TXMLNode* doc) {
         return n ? n->GetPath("/") : "(none)";
       }
       case kFind: {
-        const std::string spec = c.path;
-        const std::size_t bar1 = spec.find('|'), bar2 = spec.find('|', bar1 + 1);
-        TXMLNode* n = doc->FindNode(spec.substr(0, bar1), spec.substr(bar1 + 1, bar2 - bar1 - 1),
-                                    spec.substr(bar2 + 1));
+        const std::string triple = c.path;
+        const std::size_t bar1 = triple.find('|'), bar2 = triple.find('|', bar1 + 1);
+        TXMLNode* n = doc->FindNode(triple.substr(0, bar1), triple.substr(bar1 + 1, bar2 - bar1 - 1),
+                                    triple.substr(bar2 + 1));
         return n ? n->GetPath("/") : "(none)";
       }
     }

@@ -1,4 +1,4 @@
-// Pieces shared by the parser, the serializer and the path engine; not for callers.
+// Helpers shared by the parser, the serializer and the path engine; not for callers.
 #pragma once
 
 #include <cstddef>
