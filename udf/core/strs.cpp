@@ -186,13 +186,13 @@ bool TryEncodeDate(int year, int month, int day, double& dateTime) {
 }
 
 double ParseIsoDate(std::string_view text) {
-  auto piece = [&](std::size_t from, std::size_t count) {
+  auto field = [&](std::size_t from, std::size_t count) {
     if (from >= text.size()) return std::string_view{};
     return text.substr(from, count);
   };
-  const std::int32_t day = StrToInt2(piece(8, 2));
-  const std::int32_t month = StrToInt2(piece(5, 2));
-  const std::int32_t year = StrToInt(piece(0, 4));
+  const std::int32_t day = StrToInt2(field(8, 2));
+  const std::int32_t month = StrToInt2(field(5, 2));
+  const std::int32_t year = StrToInt(field(0, 4));
   double result = 0;
   if (!TryEncodeDate(year, month, day, result))
     throw EConvertError("Invalid argument to date encode");

@@ -75,7 +75,7 @@ bool TryEncodeDate(int year, int month, int day, double& dateTime);
 // The date part of an ISO 8601 text ("2010-05-07T19:30:00"), read from fixed
 // positions (year 1-4, month 6-7, day 9-10); separators and everything after
 // the tenth character are ignored. Throws EConvertError with the conversion
-// message of the failing piece, or "Invalid argument to date encode".
+// message of the failing field, or "Invalid argument to date encode".
 double ParseIsoDate(std::string_view text);
 
 // Number of bytes before the first NUL; 0 for no buffer.

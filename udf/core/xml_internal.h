@@ -1,4 +1,4 @@
-// Pieces shared by the parser, the serializer and the path engine; not for callers.
+// Helpers shared by the parser, the serializer and the path engine; not for callers.
 #pragma once
 
 #include <cstddef>
@@ -6,7 +6,23 @@
 #include <string>
 #include <string_view>
 
+namespace zv {
+class TXMLNode;
+enum TNodeType : std::uint8_t;
+}  // namespace zv
+
 namespace zv::detail {
+
+// Nodes of one parse come from one store of blocks instead of one heap block
+// each: building and freeing a tree then costs a fraction. The store counts its
+// live nodes and frees itself with the last, so a node may move to another tree.
+class TNodeArena;
+
+struct TNodeAccess {
+  // A new node in arena (created when null).
+  static TXMLNode* New(TNodeArena*& arena, TXMLNode* parent, TNodeType type, bool ignoreCase);
+  static TNodeArena* ArenaOf(TXMLNode* node);
+};
 
 // Name characters as a table: "$%-.0-9:@A-Z_a-z" and 0xC0-0xFF.
 struct TNameTable {

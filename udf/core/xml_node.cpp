@@ -1,9 +1,102 @@
 #include <algorithm>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZV_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZV_ASAN 1
+#endif
+#endif
+#ifdef ZV_ASAN
+#include <sanitizer/asan_interface.h>
+// A freed node stays unreadable until its store goes, so that a use after free
+// is caught in sanitizer builds as it would be with one heap block per node.
+#define ZV_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define ZV_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define ZV_POISON(p, n) ((void)(p), (void)(n))
+#define ZV_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 #include "core/xml_internal.h"
 #include "core/xmls.h"
 
 namespace zv {
+
+namespace detail {
+
+class TNodeArena {
+ public:
+  ~TNodeArena() {
+    for (const TChunk& c : FChunks) {
+      ZV_UNPOISON(c.data, c.size);
+      ::operator delete(c.data);
+    }
+  }
+  void* Allocate(std::size_t n) {
+    n = (n + 15) & ~static_cast<std::size_t>(15);
+    if (static_cast<std::size_t>(FEnd - FCur) < n) Grow(n);
+    void* p = FCur;
+    FCur += n;
+    ++FLive;
+    return p;
+  }
+  void Release() {
+    if (--FLive == 0) delete this;
+  }
+
+ private:
+  void Grow(std::size_t n) {
+    const std::size_t size = std::max(n, FNext);
+    FChunks.reserve(FChunks.size() + 1);
+    char* c = static_cast<char*>(::operator new(size));
+    FChunks.push_back({c, size});
+    FCur = c;
+    FEnd = c + size;
+    FNext = std::min<std::size_t>(FNext * 2, 1 << 20);
+  }
+
+  char* FCur = nullptr;
+  char* FEnd = nullptr;
+  std::size_t FNext = 8 << 10;
+  std::size_t FLive = 0;
+  struct TChunk {
+    char* data;
+    std::size_t size;
+  };
+  std::vector<TChunk> FChunks;
+};
+
+TXMLNode* TNodeAccess::New(TNodeArena*& arena, TXMLNode* parent, TNodeType type, bool ignoreCase) {
+  // A fresh store is kept only once it holds a node, so a failed allocation
+  // leaves nothing behind.
+  std::unique_ptr<TNodeArena> fresh;
+  TNodeArena* a = arena;
+  if (!a) {
+    fresh = std::make_unique<TNodeArena>();
+    a = fresh.get();
+  }
+  void* memory = a->Allocate(sizeof(TXMLNode));
+  if (fresh) arena = fresh.release();
+  TXMLNode* node = new (memory) TXMLNode(parent, type, ignoreCase);  // does not throw
+  node->FArena = a;
+  return node;
+}
+
+TNodeArena* TNodeAccess::ArenaOf(TXMLNode* node) { return node->FArena; }
+
+}  // namespace detail
+
+void TXMLNode::operator delete(TXMLNode* node, std::destroying_delete_t) {
+  detail::TNodeArena* arena = node->FArena;
+  node->~TXMLNode();
+  if (arena) {
+    ZV_POISON(node, sizeof(TXMLNode));
+    arena->Release();
+  }
+  else
+    ::operator delete(node);
+}
 
 namespace {
 
@@ -106,7 +199,8 @@ void TXMLNode::ReleaseNodesInto(std::vector<TXMLNode*>& work) {
 
 std::unique_ptr<TXMLNode> TXMLNode::Create(std::string_view text, bool ignoreCase,
                                            TXMLNode* parent) {
-  auto node = std::make_unique<TXMLNode>(parent, ntElement, ignoreCase);
+  detail::TNodeArena* arena = nullptr;
+  std::unique_ptr<TXMLNode> node(detail::TNodeAccess::New(arena, parent, ntElement, ignoreCase));
   if (!text.empty()) {
     std::size_t pos = 0;
     node->Parse(text, pos, text.size());

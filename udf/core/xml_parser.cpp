@@ -36,6 +36,9 @@ class TParser {
   TParser(std::string_view text, std::size_t len, std::size_t pos)
       : FText(text.data()), FLen(std::min(len, text.size())), FPos(pos) {}
 
+  // New nodes go to the store of the node the parse began on.
+  void UseArena(detail::TNodeArena* arena) { FArena = arena; }
+
   std::size_t Pos() const { return FPos; }
 
   TTokenKind ReadToken(std::string& token) {
@@ -151,9 +154,14 @@ class TParser {
 
   void ParseElement(TXMLNode* node, int depth);
 
+  std::unique_ptr<TXMLNode> NewNode(TXMLNode* parent, TNodeType type) {
+    return std::unique_ptr<TXMLNode>(detail::TNodeAccess::New(FArena, parent, type, false));
+  }
+
   const char* FText;
   std::size_t FLen;
   std::size_t FPos;
+  detail::TNodeArena* FArena = nullptr;
 };
 
 void TParser::Parse(TXMLNode* node, int depth) {
@@ -233,7 +241,7 @@ void TParser::ParseElement(TXMLNode* node, int depth) {
       SkipBlanks();
       if (FPos >= FLen || FText[FPos] != '=') throw EXMLError("= expected:" + Snippet(FPos, 51, 100));
       ++FPos;
-      auto attr = std::make_unique<TXMLNode>(node, ntAttribute, false);
+      auto attr = NewNode(node, ntAttribute);
       attr->Name = std::move(name);
       last = ReadToken(attr->Value);
       if (last != tkName && last != tkString && previous) attr->Value = previous->Value;
@@ -248,7 +256,7 @@ void TParser::ParseElement(TXMLNode* node, int depth) {
     if (FText[FPos] != '<') {
       const std::string_view raw = TakeRawText();
       if (AllBlank(raw)) continue;
-      auto text = std::make_unique<TXMLNode>(node, ntText, false);
+      auto text = NewNode(node, ntText);
       detail::AppendUnescaped(text->Value, raw);
       if (AllBlank(text->Value)) continue;  // blanks written as references
       node->ChildNodes->Append(std::move(text));
@@ -268,7 +276,7 @@ void TParser::ParseElement(TXMLNode* node, int depth) {
       return;
     } else {
       if (depth + 1 >= kXMLMaxDepth) throw EXMLError(DepthMessage());
-      auto child = std::make_unique<TXMLNode>(node, ntElement, false);
+      auto child = NewNode(node, ntElement);
       Parse(child.get(), depth + 1);
       node->ChildNodes->Append(std::move(child));
     }
@@ -391,6 +399,7 @@ std::string ReadCData(std::string_view text, std::size_t& pos, std::size_t len) 
 
 void TXMLNode::Parse(std::string_view text, std::size_t& pos, std::size_t len, int depth) {
   TParser p(text, len, pos);
+  p.UseArena(detail::TNodeAccess::ArenaOf(this));
   p.Parse(this, depth);
   pos = p.Pos();
 }

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,11 +37,13 @@ inline constexpr int kXMLMaxDepth = 512;
 inline constexpr int kXMLMaxAppend = 10000;
 inline constexpr std::int64_t kXMLMaxPathWork = 20'000'000;
 
-// Message texts of the limits (the parser's own messages are in xml_parser.cpp).
-// "XML nesting is deeper than 512 levels"
-// "XML path would add more than 10000 elements"
-// "XML path needs too much work"
-// "'<name>' is not a valid XML name"
+// Messages of the limits (the parser's own are listed with Parse):
+// "XML nesting is deeper than 512 levels"        parse, or create mode going deeper
+// "XML path would add more than 10000 elements"  any path call
+// "XML path needs too much work"                 any path call
+// "'<name>' is not a valid XML name"             a call that writes (SetValue, or
+//                                                ResolvePath in create mode) would
+//                                                put that name into the tree
 
 enum TNodeType : std::uint8_t {
   ntElement = 0,    // element; also a declaration kept in Instructions
@@ -51,6 +54,10 @@ enum TNodeType : std::uint8_t {
 };
 
 class TXMLNode;
+namespace detail {
+class TNodeArena;
+struct TNodeAccess;
+}  // namespace detail
 
 // An ordered list of owned nodes: a node's Attributes, ChildNodes or Instructions.
 class TXMLNodeList {
@@ -108,6 +115,10 @@ class TXMLNode {
   ~TXMLNode();
   TXMLNode(const TXMLNode&) = delete;
   TXMLNode& operator=(const TXMLNode&) = delete;
+  // A parsed tree keeps its nodes in blocks of its own; delete (and unique_ptr)
+  // work on any node as usual.
+  static void operator delete(TXMLNode* node, std::destroying_delete_t);
+  static void operator delete(void* p) { ::operator delete(p); }
 
   // ---- fields ------------------------------------------------------------------
   std::string Value;        // attribute value, text, CDATA or comment content
@@ -186,11 +197,13 @@ class TXMLNode {
  private:
   friend class TXMLNodeList;
   friend class TPathResolver;
+  friend struct detail::TNodeAccess;
   // Moves every node of the three lists into work and leaves them empty.
   void ReleaseNodesInto(std::vector<TXMLNode*>& work);
 
   TXMLNodeList FAttributes;
   TXMLNodeList FChildNodes;
+  detail::TNodeArena* FArena = nullptr;  // the block store this node lives in, if any
 };
 
 // Escapes used by the serializer and the parser.
