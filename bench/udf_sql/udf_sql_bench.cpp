@@ -59,18 +59,34 @@ void BM_Xmlsgets(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
 }
 
+// For reading the ratio: what the engine spends on calling a text function at all
+// (tiny constant document), and a built-in function over the same documents.
+void BM_CallOnly(benchmark::State& state) {
+    auto& f = Data();
+    for (auto _ : state) f.con->Count("select xmlsgets('<a>1</a>', 'a') from T");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
+}
+
+void BM_Upper(benchmark::State& state) {
+    auto& f = Data();
+    for (auto _ : state) f.con->Count("select upper(DOC) from T");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
+}
+
 }  // namespace
 
 BENCHMARK(BM_CharLength)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Xmlsgets)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CallOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Upper)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     {
         auto& f = Data();
-        const auto v = f.con->Scalar("select avg(octet_length(DOC)), max(xmlsgets(DOC, 'seans/film')) from T");
-        std::printf("rows: %d, average document: %s bytes\n", kRows, v.bytes.empty() ? std::to_string(v.i).c_str() : v.bytes.c_str());
+        const auto v = f.con->Scalar("select avg(octet_length(DOC)) from T");
+        std::printf("rows: %d, average document: %lld bytes\n", kRows, static_cast<long long>(v.i));
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

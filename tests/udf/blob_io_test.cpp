@@ -62,6 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
         return name + (info.param.lastWithZero ? "_lastWithZero" : "");
     });
 
+// The server answers -1 for a piece of a longer segment; any answer but 0 means more.
+TEST(ReadBlob, FragmentAnswersReadOn) {
+    FakeBlob blob(Bytes(100000));
+    blob.moreAnswer = -1;
+    blob.pieces = {300};
+    EXPECT_EQ(ReadBlobBytes(*blob.In()).value(), Bytes(100000));
+}
+
 TEST(ReadBlob, TextEndsAtFirstNul) {
     FakeBlob blob(std::string("0123456789\0abc", 14));
     EXPECT_EQ(ReadBlobText(*blob.In()).value(), "0123456789");
