@@ -2,6 +2,7 @@
 // the exported functions: each family answers a failure with its own fixed result.
 #pragma once
 
+#include "blob_io.h"
 #include "udf_types.h"
 
 #include <cstddef>
@@ -89,15 +90,6 @@ TISC_TIMESTAMP* TimestampValueResult(Work&& work) noexcept {
 
 // Blob results: the work gives the bytes to write, or nothing; a failure writes
 // nothing and is not reported.
-template <class Work>
-void BlobResult(const TBlob* out, Work&& work) noexcept;
-
-}  // namespace zv::udf
-
-#include "blob_io.h"
-
-namespace zv::udf {
-
 template <class Work>
 void BlobResult(const TBlob* out, Work&& work) noexcept {
     if (!HasOutBlob(out)) return;
