@@ -57,11 +57,15 @@ TEST(XMLNode, SetTextAndAttributes) {
       {"<a>x<b/>y</a>", "z", "<a>z<b/>y</a>"},
       {"<a><![CDATA[c]]></a>", "d<", "<a><![CDATA[d<]]></a>"},
       {"<a/>", "x & <y> ]]>", "<a>x &amp; &lt;y> ]]&gt;</a>"},
+      // Text that the reader would drop or trim keeps one blank as a reference.
+      {"<a/>", " \t", "<a>&#32;\t</a>"},
+      {"<a><!--c--></a>", "\r\nx", "<a><!--c-->&#13;\nx</a>"},
   };
   for (const Case& c : cases) {
     auto doc = TXMLNode::Create(c.doc);
     doc->SetText(c.text);
     EXPECT_EQ(doc->GetXML(), c.expected) << c.doc;
+    EXPECT_EQ(TXMLNode::Create(c.expected)->GetText(), c.text) << c.doc;
   }
 
   auto doc = TXMLNode::Create("<a id=\"1\" x=\"2\" id=\"3\"/>");

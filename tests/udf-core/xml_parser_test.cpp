@@ -64,7 +64,8 @@ TEST(XMLParser, Table) {
       {"<a> </a>", "<a/>"},
       {"<a> x </a>", "<a> x </a>"},
       {std::string("<a>\x01\x00\x20</a>", 10), "<a/>"},
-      {"<a>&#32;&#10;</a>", "<a/>"},
+      {"<a>&#32;&#10;</a>", "<a>&#32;\n</a>"},         // blanks written as references are text
+      {"<a><!-- c -->&#9; x</a>", "<a><!-- c -->&#9; x</a>"},
       {"<a><b/> t <c/></a>", "<a><b/> t <c/></a>"},
       {"<a><", "ERROR: = expected:<a><"},
       // End tags.

@@ -256,9 +256,9 @@ void TParser::ParseElement(TXMLNode* node, int depth) {
     if (FText[FPos] != '<') {
       const std::string_view raw = TakeRawText();
       if (AllBlank(raw)) continue;
+      // Blanks as written are dropped; blanks written as references are text.
       auto text = NewNode(node, ntText);
       detail::AppendUnescaped(text->Value, raw);
-      if (AllBlank(text->Value)) continue;  // blanks written as references
       node->ChildNodes->Append(std::move(text));
     } else if (FPos + 1 < FLen && FText[FPos + 1] == '/') {
       // End tag: the name must follow "</"; the byte after it is taken as ">"
@@ -320,9 +320,35 @@ void WriteCData(std::string& out, std::string_view v) {
   out += "]]>";
 }
 
+bool IsBlankReference(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+
+// Character data. The reader drops text that is all blanks and skips the blanks
+// that follow a comment; so that such text reads back, one blank of it is
+// written as a reference (the first one of a text after a comment).
+void WriteText(std::string& out, std::string_view v, bool afterComment) {
+  std::size_t k = std::string_view::npos;
+  if (!v.empty() && afterComment && IsBlank(static_cast<unsigned char>(v[0])) &&
+      IsBlankReference(static_cast<unsigned char>(v[0]))) {
+    k = 0;
+  } else if (AllBlank(v)) {
+    for (std::size_t i = 0; i < v.size() && k == std::string_view::npos; ++i)
+      if (IsBlankReference(static_cast<unsigned char>(v[i]))) k = i;
+  }
+  if (k == std::string_view::npos) {
+    detail::AppendEscapedText(out, v);
+    return;
+  }
+  detail::AppendEscapedText(out, v.substr(0, k));
+  out += "&#";
+  out += std::to_string(static_cast<int>(static_cast<unsigned char>(v[k])));
+  out += ';';
+  detail::AppendEscapedText(out, v.substr(k + 1));
+}
+
 // Writes the declarations and the node's own text up to its children; true when
 // the node is an element whose children and end tag are still to come.
-bool WriteOpen(std::string& out, const TXMLNode* node) {
+// afterComment: the node follows a comment among its siblings.
+bool WriteOpen(std::string& out, const TXMLNode* node, bool afterComment = false) {
   if (node->Instructions)
     for (const TXMLNode* d : *node->Instructions) WriteInstruction(out, d);
   switch (node->NodeType) {
@@ -343,7 +369,7 @@ bool WriteOpen(std::string& out, const TXMLNode* node) {
       WriteAttributeEntry(out, node);
       return false;
     case ntText:
-      detail::AppendEscapedText(out, node->Value);
+      WriteText(out, node->Value, afterComment);
       return false;
     case ntCData:
       WriteCData(out, node->Value);
@@ -418,8 +444,9 @@ std::string TXMLNode::GetXML() const {
     TFrame& f = stack.back();
     const TXMLNodeList& children = *f.node->ChildNodes;
     if (f.next < children.Count()) {
+      const bool afterComment = f.next > 0 && children[f.next - 1]->NodeType == ntComment;
       const TXMLNode* c = children[f.next++];
-      if (WriteOpen(out, c)) stack.push_back({c, 0});
+      if (WriteOpen(out, c, afterComment)) stack.push_back({c, 0});
     } else {
       out += "</";
       out += f.node->Name;

@@ -156,6 +156,10 @@ class TXMLNode {
   // depth is the nesting level of this node (0 for a root).
   void Parse(std::string_view text, std::size_t& pos, std::size_t len, int depth = 0);
   // Compact XML of this node and its subtree, preceded by its declarations.
+  // Values are escaped (see EscapeText/EscapeAttribute) so that parsing the
+  // result gives them back; a CDATA value holding "]]>" is split across
+  // sections; a text that is all blanks, or one after a comment that begins
+  // with a blank, has one blank written as a reference ("&#32;").
   std::string GetXML() const;
   // "<?name attr="v" ?>" of one declaration node.
   std::string GetInstructionXML() const;
