@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/xml_lexer.h"
+#include "core/xmls.h"
+#include "test_util.h"
+
+namespace zv {
+namespace {
+
+using test::RoundTrip;
+
+struct ParseCase {
+  std::string input;
+  std::string expected;  // the serialization, or "ERROR: " and the exact message
+};
+
+// "Не найден конец комментария" in Windows-1251.
+const std::string kNoCommentEnd =
+    "\xCD\xE5 \xED\xE0\xE9\xE4\xE5\xED \xEA\xEE\xED\xE5\xF6 \xEA\xEE\xEC\xEC\xE5\xED\xF2\xE0\xF0\xE8\xFF";
+
+TEST(XMLParser, Table) {
+  const ParseCase cases[] = {
+      // Document level.
+      {"", "</>"},
+      {" <a/>", "ERROR: < expected"},
+      {"<a/><b/>", "<a/>"},
+      {"<a/>trailing text <", "<a/>"},
+      {"<!-- c --><a/>", "<a/>"},
+      {"<!-- c -->", "ERROR: < expected"},
+      {"<?xml?>", "ERROR: < expected"},
+      {"<?xml version=\"1.0\"?><a/>", "<?xml version=\"1.0\" ?><a/>"},
+      {"<?xml version=\"1.0\" encoding=\"windows-1251\" ?>\r\n<!-- c -->\r\n<a/>",
+       "<?xml version=\"1.0\" encoding=\"windows-1251\" ?><a/>"},
+      {"<![CDATA[x]]>", "<![CDATA[x]]>"},
+      {"<!DOCTYPE a><a/>", "</>"},
+      // Tokens.
+      {"< a/>", "ERROR: 1 :Illegal symbol in XML: "},
+      {"<a b='x'/>", "ERROR: 5 :Illegal symbol in XML:'"},
+      {"<a b= \"x\"/>", "ERROR: 5 :Illegal symbol in XML: "},
+      {"<a b =\"x\"/>", "<a b=\"x\"/>"},
+      {"<a\tb=\"1\"\r\nc=\"2\"/>", "<a b=\"1\" c=\"2\"/>"},
+      {"<a b=\"x", "ERROR: Unterminated attribute"},
+      {"<a b>", "ERROR: = expected:<a b>"},
+      {"<a", "ERROR: = expected:<a"},
+      {"<a b", "ERROR: = expected:<a b"},
+      {"<a b=c/>", "ERROR: Attribute value expected"},
+      {"<a b=", "ERROR: Attribute value expected"},
+      {"<>", "ERROR: Tag name expected: <>"},
+      {"</a>", "ERROR: Tag name expected: </a>"},
+      {"<\"x\">", "ERROR: Tag name expected: <\"x\">"},
+      // A punctuation token read as a value repeats the previous value.
+      {"<a b=\"1\" c=>t</a>", "<a b=\"1\" c=\"1\">t</a>"},
+      {"<a b=/>", "<a b=\"\"/>"},
+      {"<?xml version=\"1.0\" encoding=\"windows-1251\" ?><doc//>",
+       "<?xml version=\"1.0\" encoding=\"windows-1251\" ?><doc/>"},  // a repeated slash reads as one
+      {"<a b=/>x</a>", "<a b=\"\">x</a>"},
+      {"<a b=\"1\" / c=!>", "<a b=\"1\" c=\"1\"/>"},
+      {"<a \"s\" ! ? b=\"1\">", "<a b=\"1\"/>"},
+      // Content.
+      {"<a>", "<a/>"},
+      {"<a><b>t", "<a><b>t</b></a>"},
+      {"<a> </a>", "<a/>"},
+      {"<a> x </a>", "<a> x </a>"},
+      {std::string("<a>\x01\x00\x20</a>", 10), "<a/>"},
+      {"<a>&#32;&#10;</a>", "<a>&#32;\n</a>"},         // blanks written as references are text
+      {"<a><!-- c -->&#9; x</a>", "<a><!-- c -->&#9; x</a>"},
+      {"<a><b/> t <c/></a>", "<a><b/> t <c/></a>"},
+      {"<a><", "ERROR: = expected:<a><"},
+      // End tags.
+      {"<a><b></a>", "ERROR: Tag order error. Tag: \"b\" code: <a><b></a>"},
+      {"<r><a></a ></r>", "<r><a/>></r>"},
+      {"<r><a></ab></r>", "<r><a/>></r>"},
+      {"<a></A>", "ERROR: Tag order error. Tag: \"a\" code: <a></A>"},
+      {"<a></", "ERROR: Tag order error. Tag: \"a\" code: <a></"},
+      {"<abc></ab", "ERROR: Tag order error. Tag: \"abc\" code: <abc></ab"},
+      {"<a></a", "<a/>"},
+      // Comments, CDATA and other "<!" constructs.
+      {"<a><!-- c -->  t</a>", "<a><!-- c -->t</a>"},
+      {"<a><!-- x", "ERROR: " + kNoCommentEnd},
+      {"<a><!-- a -- b ---></a>", "<a><!-- a -- b ---></a>"},
+      {"<a><![CDATA[x<y]]></a>", "<a><![CDATA[x<y]]></a>"},
+      {"<a><![CDATA[x", "<a><![CDATA[x]]></a>"},
+      {"<a><![CDATA[x]]", "<a><![CDATA[x]]]]></a>"},
+      {"<a><!x/></a>", "<a></>x/></a>"},
+      {"<a><![CDA", "<a></>[CDA</a>"},
+      {"<a><!-", "<a></>-</a>"},
+      // Declarations inside elements belong to the next sibling.
+      {"<a><?p?></a>", "ERROR: Tag name expected: <a><?p?></a>"},
+      {"<a><?p x=\"1\"?><b/></a>", "<a><?p x=\"1\" ?><b/></a>"},
+      {"<a><?p?><![CDATA[c]]></a>", "<a><?p ?><![CDATA[c]]></a>"},
+      {"<a><?p?>t</a>", "ERROR: < expected"},
+      {"<?xml a =\"1\"?><a/>", "ERROR: = expected"},
+      {"<?xml", "ERROR: Unclosed XML header"},
+      {"<?xml a=\"?>\"", "ERROR: = expected"},
+      {"<?xml a=b?><r/>", "ERROR: Attribute value expected"},
+      {"<?xml a=\"1\" b=?" "?><r/>", "<?xml a=\"1\" b=\"1\" ?><r/>"},  // split: no trigraph
+      {"<?xml?><?" "?><r/>", "<?xml ?><?xml ?><r/>"},
+      {"<?x a=\"1\"?><?y b=?><r/>", "<?x a=\"1\" ?><?y b=\"1\" ?><r/>"},
+      // Entities and references.
+      {"<a>&lt;b&gt;</a>", "<a>&lt;b></a>"},
+      {"<a>&amp;&quot;&apos;&#65;&#x42;</a>", "<a>&amp;\"'AB</a>"},
+      {"<a>&#x4E2D;&#20013;</a>", "<a>&#x4E2D;&#20013;</a>"},
+      {"<a>&#1040;&#x451;</a>", "<a>\xC0\xB8</a>"},
+      {"<a>&#0;&#xD800;&#X41;&nbsp;&</a>", "<a>&amp;#0;&amp;#xD800;&amp;#X41;&amp;nbsp;&amp;</a>"},
+      {"<a b=\"&lt;&gt;&quot;&amp;&#1025;\"/>", "<a b=\"&lt;>&quot;&amp;\xA8\"/>"},
+      {"<a>]]&gt;</a>", "<a>]]&gt;</a>"},
+      // Windows-1251 letters are name characters, but not "Ё" and "ё".
+      {"<\xC0\xFF \xE0=\"\xA8\"/>", "<\xC0\xFF \xE0=\"\xA8\"/>"},
+      {"<\xA8/>", "ERROR: 1 :Illegal symbol in XML:\xA8"},
+      {"<$%-.:@_9/>", "<$%-.:@_9/>"},
+  };
+  for (const ParseCase& c : cases) EXPECT_EQ(RoundTrip(c.input), c.expected) << c.input;
+}
+
+TEST(XMLParser, Snippets) {
+  // "Tag name expected: ": 200 bytes from 21 before the end of the token.
+  {
+    const std::string text = "<r>" + std::string(50, 'x') + "<>" + std::string(300, 'y');
+    EXPECT_EQ(RoundTrip(text), "ERROR: Tag name expected: " + text.substr(55 - 21, 200));
+  }
+  // "= expected:": 100 bytes from 51 before the offending byte.
+  {
+    const std::string text = "<r>" + std::string(80, 'x') + "<a b " + std::string(200, 'y');
+    const std::size_t at = 3 + 80 + 5;
+    EXPECT_EQ(RoundTrip(text), "ERROR: = expected:" + text.substr(at - 51, 100));
+  }
+  // Tag order: 200 bytes from 101 before the "<" of the end tag.
+  {
+    const std::string text = "<r><b>" + std::string(150, 'x') + "</r>" + std::string(300, 'z');
+    const std::size_t at = 6 + 150;
+    EXPECT_EQ(RoundTrip(text), "ERROR: Tag order error. Tag: \"b\" code: " + text.substr(at - 101, 200));
+  }
+  // A snippet stops at the first NUL of the text.
+  EXPECT_EQ(RoundTrip(std::string("<a\0 b>", 6)), "ERROR: = expected:<a");
+  // The illegal byte itself may be NUL; the message carries it.
+  EXPECT_EQ(RoundTrip(std::string("<\0", 2)), "ERROR: 1 :Illegal symbol in XML:" + std::string(1, '\0'));
+}
+
+TEST(XMLParser, NestingIsBounded) {
+  auto nested = [](int levels) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += "<e>";
+    return s;
+  };
+  EXPECT_EQ(RoundTrip(nested(kXMLMaxDepth)).substr(0, 6), "<e><e>");
+  EXPECT_EQ(RoundTrip(nested(kXMLMaxDepth + 1)), "ERROR: XML nesting is deeper than 512 levels");
+  EXPECT_EQ(RoundTrip(nested(100000)), "ERROR: XML nesting is deeper than 512 levels");
+}
+
+TEST(XMLParser, CutOffInputNeverReadsPastItsEnd) {
+  // Every prefix of a document that uses each construct either parses or fails
+  // with a message; the parser sees exactly the prefix (AddressSanitizer builds
+  // catch any read past it).
+  const std::string doc =
+      "<?xml version=\"1.0\"?><!-- c --><r a=\"1&amp;\" b=\"x\"><![CDATA[d]]><!-- k --><x>t&lt;</x>"
+      "<!x/><y/></r>";
+  for (std::size_t n = 0; n <= doc.size(); ++n) {
+    const std::string prefix = doc.substr(0, n);
+    std::string copy(prefix.begin(), prefix.end());  // no bytes after it
+    EXPECT_NO_THROW({
+      try {
+        TXMLNode::Create(copy)->GetXML();
+      } catch (const EXMLError&) {
+      }
+    }) << n;
+  }
+  EXPECT_EQ(RoundTrip(doc.substr(0, doc.size() - 4)),
+            "<?xml version=\"1.0\" ?><r a=\"1&amp;\" b=\"x\"><![CDATA[d]]><!-- k --><x>t&lt;</x></>x/><y/></r>");
+}
+
+TEST(XMLParser, ParseContinuesAtItsPosition) {
+  // Parse reads one construct and leaves pos after it.
+  const std::string text = "<a>t</a>rest";
+  auto node = TXMLNode::Create("");
+  std::size_t pos = 0;
+  node->Parse(text, pos, text.size());
+  EXPECT_EQ(pos, 8u);
+  EXPECT_EQ(node->GetXML(), "<a>t</a>");
+}
+
+TEST(XMLLexer, Tokens) {
+  std::string token = "keep";
+  std::size_t pos = 0;
+  EXPECT_EQ(ReadToken(">", pos, 1, token), tkClose);
+  EXPECT_EQ(token, "keep");
+  pos = 0;
+  EXPECT_EQ(ReadToken("ab-c=", pos, 5, token), tkName);
+  EXPECT_EQ(token, "ab-c");
+  EXPECT_EQ(pos, 4u);
+  pos = 0;
+  EXPECT_EQ(ReadToken("\"a&quot;b\"x", pos, 11, token), tkString);
+  EXPECT_EQ(token, "a\"b");
+  EXPECT_EQ(pos, 10u);
+  pos = 3;
+  EXPECT_EQ(ReadToken("abc", pos, 3, token), tkName);
+  EXPECT_EQ(token, "");
+  EXPECT_EQ(pos, 3u);
+  // len limits the lexer even when the buffer is longer.
+  pos = 0;
+  EXPECT_EQ(test::ErrorOf([&] { ReadToken("\"ab\"", pos, 3, token); }), "Unterminated attribute");
+
+  pos = 0;
+  EXPECT_EQ(ReadCData("x]]>y", pos, 5), "x");
+  EXPECT_EQ(pos, 4u);
+  pos = 0;
+  EXPECT_EQ(ReadComment("c-->", pos, 4), "c");
+  EXPECT_EQ(pos, 4u);
+  pos = 0;
+  EXPECT_EQ(ReadText("a&amp;b<c", pos, 9), "a&b");
+  EXPECT_EQ(pos, 7u);
+  pos = 0;
+  SkipBlanks(std::string("\0 \t\x20x", 5), pos, 5);
+  EXPECT_EQ(pos, 4u);
+}
+
+}  // namespace
+}  // namespace zv

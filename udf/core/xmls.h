@@ -1,0 +1,232 @@
+// The XML node tree of the plug-in, with its parser, serializer and path engine.
+//
+// One exported function builds one tree from its input text (TXMLNode::Create),
+// works on it and destroys it before it returns; no tree outlives a call and no
+// state is shared between trees, so calls may run on many threads at once.
+// All texts are Windows-1251 byte strings; nothing is converted.
+//
+// Errors: every routine here that can fail throws zv::EXMLError (errors.h) whose
+// Message() is the exact text for the caller; list indexes throw EListError
+// "List index out of bounds (%d)", path index texts EConvertError. Parser
+// messages are listed with Parse below. std::bad_alloc is the only other
+// exception. A throwing routine leaves no leak; a failed Create frees
+// everything it had parsed.
+//
+// Limits that keep hostile input from taking the server down:
+//  - nesting deeper than kXMLMaxDepth elements is a parse error (and create mode
+//    refuses to add an element below that depth);
+//  - one path call appends at most kXMLMaxAppend elements;
+//  - one path call does at most kXMLMaxPathWork units of work (node visits);
+//  - destruction, serialization and the tree walks use no recursion.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/strs.h"
+
+namespace zv {
+
+inline constexpr int kXMLMaxDepth = 512;
+inline constexpr int kXMLMaxAppend = 10000;
+inline constexpr std::int64_t kXMLMaxPathWork = 20'000'000;
+
+// Messages of the limits (the parser's own are listed with Parse):
+// "XML nesting is deeper than 512 levels"        parse, or create mode going deeper
+// "XML path would add more than 10000 elements"  any path call
+// "XML path needs too much work"                 any path call
+// "'<name>' is not a valid XML name"             a call that writes (SetValue, or
+//                                                ResolvePath in create mode) would
+//                                                put that name into the tree
+
+enum TNodeType : std::uint8_t {
+  ntElement = 0,    // element; also a declaration kept in Instructions
+  ntAttribute = 1,  // attribute: Name, Value, no lists
+  ntText = 2,       // character data: Value, empty Name
+  ntCData = 3,      // CDATA section: Value, Name "#cdata-section"
+  ntComment = 4,    // comment: Value, Name "#comment"
+};
+
+class TXMLNode;
+namespace detail {
+class TNodeArena;
+struct TNodeAccess;
+}  // namespace detail
+
+// An ordered list of owned nodes: a node's Attributes, ChildNodes or Instructions.
+class TXMLNodeList {
+ public:
+  TXMLNodeList(TXMLNode* owner, bool ignoreCase) : Owner(owner), IgnoreCase(ignoreCase) {}
+  ~TXMLNodeList();
+  TXMLNodeList(const TXMLNodeList&) = delete;
+  TXMLNodeList& operator=(const TXMLNodeList&) = delete;
+
+  TXMLNode* Owner;  // the node whose list this is; not owning
+  bool IgnoreCase;  // FindByName compares with SameText when true
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // The node at a 0-based index; outside the list throws EListError.
+  TXMLNode* Get(int index) const;
+  // Unchecked access for loops over 0..Count()-1.
+  TXMLNode* operator[](int index) const { return FItems[static_cast<std::size_t>(index)]; }
+  TXMLNode* const* begin() const { return FItems.data(); }
+  TXMLNode* const* end() const { return FItems.data() + FItems.size(); }
+
+  // The first node whose Name equals name (SameStr, or SameText when IgnoreCase).
+  TXMLNode* FindByName(std::string_view name) const;
+  // The first node named exactly name whose attribute attrName has exactly value;
+  // an empty value also matches a node without that attribute.
+  TXMLNode* FindByAttribute(std::string_view name, std::string_view attrName,
+                            std::string_view value) const;
+  // Creates a node (CreateNode with Owner as parent), appends it and returns it.
+  TXMLNode* AddNode(std::string_view name, std::string_view value, TNodeType nodeType);
+  // Appends a node that was built elsewhere; the list owns it from now on. Its
+  // Parent is left as it is (an inserted document root keeps none).
+  TXMLNode* Append(std::unique_ptr<TXMLNode> node);
+  // Removes the node from the list and destroys it; a node not in the list is
+  // left alone.
+  void DeleteNode(TXMLNode* node);
+  // Destroys every node (and its subtree) and empties the list.
+  void FreeNodes();
+
+ private:
+  friend class TXMLNode;
+  std::vector<TXMLNode*> FItems;
+};
+
+class TXMLNode {
+ public:
+  // ---- construction ------------------------------------------------------------
+  // Create(text, IgnoreCase, Parent): an element; with a parent it takes the
+  // parent's AllowUnquotedValues and IgnoreCase. A non-empty text is parsed into
+  // it (the node becomes the document's root). Parse errors are thrown.
+  static std::unique_ptr<TXMLNode> Create(std::string_view text, bool ignoreCase = false,
+                                          TXMLNode* parent = nullptr);
+  // CreateNode(Name, Parent, NodeType, Value): a node of any type, nothing parsed;
+  // an attribute gets no lists.
+  static std::unique_ptr<TXMLNode> CreateNode(std::string_view name, TXMLNode* parent,
+                                              TNodeType nodeType, std::string_view value);
+  ~TXMLNode();
+  TXMLNode(const TXMLNode&) = delete;
+  TXMLNode& operator=(const TXMLNode&) = delete;
+  // A parsed tree keeps its nodes in blocks of its own; delete (and unique_ptr)
+  // work on any node as usual.
+  static void operator delete(TXMLNode* node, std::destroying_delete_t);
+  static void operator delete(void* p) { ::operator delete(p); }
+
+  // ---- fields ------------------------------------------------------------------
+  std::string Value;        // attribute value, text, CDATA or comment content
+  TXMLNode* Parent;         // not owning; none for a root (also an inserted root)
+  TNodeType NodeType;
+  std::string Name;         // element/attribute/declaration name, "#cdata-section", "#comment"
+  TXMLNodeList* const Attributes;  // null on attribute nodes
+  TXMLNodeList* const ChildNodes;  // null on attribute nodes
+  std::unique_ptr<TXMLNodeList> Instructions;  // declarations read before this node; null until one
+  bool AllowUnquotedValues;
+  bool IgnoreCase;
+
+  // ---- accessors ---------------------------------------------------------------
+  int ChildCount() const { return ChildNodes ? ChildNodes->Count() : 0; }
+  // The child at a 0-based index; outside 0..ChildCount()-1 throws EListError.
+  TXMLNode* Child(int index) const;
+  // Element: text of its first text or CDATA child (empty with none); attribute,
+  // text, CDATA, comment: Value.
+  std::string GetText() const;
+  // Element: first text/CDATA child gets the text, else a text child is appended;
+  // attribute, text, CDATA: Value := text; comment: unchanged.
+  void SetText(std::string_view text);
+  // Empty value removes the first attribute so named; otherwise sets or appends.
+  void SetAttribute(std::string_view name, std::string_view value);
+
+  // ---- parser and serializer ---------------------------------------------------
+  // Parses the construct at pos into this node (recursively for its children) and
+  // leaves pos after it. Messages thrown (as EXMLError):
+  //   "< expected", "Tag name expected: "+snippet, "= expected:"+snippet,
+  //   "= expected", "Attribute value expected", "Unterminated attribute",
+  //   "<offset> :Illegal symbol in XML:<byte>",
+  //   "Tag order error. Tag: \"<name>\" code: "+snippet, "Unclosed XML header",
+  //   "Не найден конец комментария" (Windows-1251 bytes),
+  //   "XML nesting is deeper than 512 levels".
+  // depth is the nesting level of this node (0 for a root).
+  void Parse(std::string_view text, std::size_t& pos, std::size_t len, int depth = 0);
+  // Compact XML of this node and its subtree, preceded by its declarations.
+  // Values are escaped (see EscapeText/EscapeAttribute) so that parsing the
+  // result gives them back; a CDATA value holding "]]>" is split across
+  // sections; a text that is all blanks, or one after a comment that begins
+  // with a blank, has one blank written as a reference ("&#32;").
+  std::string GetXML() const;
+  // "<?name attr="v" ?>" of one declaration node.
+  std::string GetInstructionXML() const;
+
+  // ---- path engine -------------------------------------------------------------
+  // Resolves path from this node, in read mode or (create) in create mode setting
+  // value; returns the node reached or null. May append elements (index steps in
+  // both modes, missing names in create mode). Throws EConvertError for a bad
+  // index, EXMLError for the limits and for invalid names in create mode.
+  TXMLNode* ResolvePath(std::string_view path, bool create = false,
+                        std::string_view value = {});
+  // Root's name removed (first occurrence anywhere), then read mode.
+  TXMLNode* SelectNode(std::string_view path);
+  // GetText of SelectNode(path), empty when no node.
+  std::string GetValue(std::string_view path);
+  // Root's name removed when the path begins with it, then create mode.
+  void SetValue(std::string_view path, std::string_view value);
+  // Pre-order search: the first node from this one down for which the path
+  // resolves in read mode.
+  TXMLNode* SearchPath(std::string_view path);
+  // The first element below this node named elementName whose attribute
+  // attrName has value (an empty value also matches a missing attribute); all
+  // children of a node are tested before its subtrees. Never this node itself.
+  TXMLNode* FindNode(std::string_view elementName, std::string_view attrName,
+                     std::string_view value);
+  // "[k-1]" when this is the k-th (k > 1) child of its parent so named; else "".
+  std::string SiblingIndex() const;
+  // Names with indexes from the root down, joined by separator; "@" before an
+  // attribute's name.
+  std::string GetPath(std::string_view separator = "/") const;
+  // The topmost ancestor by Parent.
+  TXMLNode* Root();
+
+  // Internal: the constructor behind Create/CreateNode. An attribute gets no
+  // lists; any other node takes AllowUnquotedValues and IgnoreCase from its
+  // parent, or ignoreCase without one.
+  TXMLNode(TXMLNode* parent, TNodeType nodeType, bool ignoreCase);
+
+ private:
+  friend class TXMLNodeList;
+  friend class TPathResolver;
+  friend struct detail::TNodeAccess;
+  // Moves every node of the three lists into work and leaves them empty.
+  void ReleaseNodesInto(std::vector<TXMLNode*>& work);
+
+  TXMLNodeList FAttributes;
+  TXMLNodeList FChildNodes;
+  detail::TNodeArena* FArena = nullptr;  // the block store this node lives in, if any
+};
+
+// Escapes used by the serializer and the parser.
+// Decoding (UnescapeText, UnescapeAttribute: the same rules): "&lt;", "&gt;",
+// "&amp;", "&quot;", "&apos;", and "&#d;" / "&#xh;" for a character that
+// Windows-1251 holds (tab, LF, CR, 0x20 and above). A reference to any other
+// character of XML is kept as written; every other "&" stays literal.
+// Encoding writes "&amp;" for each "&" except one that begins such a kept
+// reference, so that parsing gives back the same value.
+// EscapeText: also "<" as "&lt;" and ">" as "&gt;" after "]]".
+// EscapeAttribute: also "<" as "&lt;" and the double quote as "&quot;".
+std::string EscapeText(std::string_view text);
+std::string UnescapeText(std::string_view text);
+std::string EscapeAttribute(std::string_view text);
+std::string UnescapeAttribute(std::string_view text);
+
+// Whether byte c is one of the parser's name characters ("$%-.0-9:@A-Z_a-z",
+// 0xC0-0xFF), and whether a text is a non-empty run of them.
+bool IsXMLNameChar(unsigned char c);
+bool IsXMLName(std::string_view name);
+
+}  // namespace zv

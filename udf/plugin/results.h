@@ -1,0 +1,103 @@
+// Results handed back to the server, and the guards that keep every failure inside
+// the exported functions: each family answers a failure with its own fixed result.
+#pragma once
+
+#include "blob_io.h"
+#include "udf_types.h"
+
+#include <cstddef>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace zv::udf {
+
+// The declared length of every text result; the server would cut a longer one
+// silently or fail the statement, so the library refuses it itself.
+inline constexpr std::size_t kMaxTextResult = 32767;
+
+// Raised when a text result would exceed kMaxTextResult.
+class ResultTooLong : public std::length_error {
+public:
+    ResultTooLong();
+};
+
+// A copy of the text up to its first NUL in server-freed memory. Throws
+// ResultTooLong when that is longer than a text result may be; null when the server's
+// allocator has no memory.
+char* TextResult(std::string_view text);
+
+// A timestamp in server-freed memory; null when the allocator has no memory.
+TISC_TIMESTAMP* TimestampResult(TISC_TIMESTAMP value);
+
+// The message of the exception in flight, as a text result gives it.
+std::string CurrentErrorMessage();
+
+// The text of a value parameter: a null pointer counts as the empty text.
+inline std::string_view ValueText(const char* s) { return s ? std::string_view(s) : std::string_view(); }
+
+// Text results that report failures as their message.
+template <class Work>
+char* MessageResult(Work&& work) noexcept {
+    try {
+        std::optional<std::string> r = work();
+        return r ? TextResult(*r) : nullptr;
+    } catch (...) {
+        try {
+            return TextResult(CurrentErrorMessage());
+        } catch (...) {
+            return nullptr;
+        }
+    }
+}
+
+// Text results that give no text on failure.
+template <class Work>
+char* NullOnErrorResult(Work&& work) noexcept {
+    try {
+        std::optional<std::string> r = work();
+        return r ? TextResult(*r) : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Integer and double results: the type's zero on failure.
+template <class T, class Work>
+T ValueResult(Work&& work) noexcept {
+    try {
+        return work();
+    } catch (...) {
+        return T{};
+    }
+}
+
+// The timestamp of the date-time 0, given for a missing input or a failure.
+inline constexpr TISC_TIMESTAMP kZeroTimestamp{15018, 0};
+
+template <class Work>
+TISC_TIMESTAMP* TimestampValueResult(Work&& work) noexcept {
+    TISC_TIMESTAMP value = kZeroTimestamp;
+    try {
+        value = work();
+    } catch (...) {
+        value = kZeroTimestamp;
+    }
+    return TimestampResult(value);
+}
+
+// Blob results: the work gives the bytes to write, or nothing; a failure writes
+// nothing and is not reported.
+template <class Work>
+void BlobResult(const TBlob* out, Work&& work) noexcept {
+    if (!HasOutBlob(out)) return;
+    try {
+        std::optional<std::string> r = work();
+        if (r) WriteBlob(*out, *r);
+    } catch (...) {
+    }
+}
+
+}  // namespace zv::udf

@@ -1,0 +1,82 @@
+// The compression and conversion functions.
+#include "exports.h"
+
+#include "blob_io.h"
+#include "results.h"
+#include "zlib_funcs.h"
+
+#include <optional>
+#include <string>
+
+using zv::udf::BlobResult;
+using zv::udf::HasBlob;
+using zv::udf::HasBlob4;
+using zv::udf::HasOutBlob;
+using zv::udf::MessageResult;
+using zv::udf::ReadBlobText;
+
+XML_EXPORT char* szips(const char* text) {
+    if (text == nullptr) return nullptr;
+    return MessageResult([&]() -> std::optional<std::string> { return zv::udf::CompressToBase64(text); });
+}
+
+XML_EXPORT char* bzips(TBlob* blob) {
+    if (!HasBlob(blob)) return nullptr;
+    return MessageResult([&]() -> std::optional<std::string> {
+        auto text = ReadBlobText(*blob);
+        if (!text) return std::nullopt;
+        return zv::udf::CompressToBase64(*text);
+    });
+}
+
+XML_EXPORT void szipb(const char* text, TBlob* out) {
+    if (text == nullptr || !HasOutBlob(out)) return;
+    BlobResult(out, [&]() -> std::optional<std::string> { return zv::udf::CompressToBase64(text); });
+}
+
+XML_EXPORT void bzipb(TBlob* blob, TBlob* out) {
+    if (!HasBlob(blob) || !HasOutBlob(out)) return;
+    BlobResult(out, [&]() -> std::optional<std::string> {
+        auto text = ReadBlobText(*blob);
+        if (!text) return std::nullopt;
+        return zv::udf::CompressToBase64(*text);
+    });
+}
+
+XML_EXPORT char* sunzips(const char* text) {
+    if (text == nullptr) return nullptr;
+    return MessageResult([&]() -> std::optional<std::string> { return zv::udf::DecompressFromBase64(text); });
+}
+
+XML_EXPORT char* bunzips(TBlob* blob) {
+    if (!HasBlob(blob)) return nullptr;
+    return MessageResult([&]() -> std::optional<std::string> {
+        auto text = ReadBlobText(*blob);
+        if (!text) return std::nullopt;
+        return zv::udf::DecompressFromBase64(*text);
+    });
+}
+
+XML_EXPORT void sunzipb(const char* text, TBlob* out) {
+    if (text == nullptr || !HasOutBlob(out)) return;
+    BlobResult(out, [&]() -> std::optional<std::string> { return zv::udf::DecompressFromBase64(text); });
+}
+
+XML_EXPORT void bunzipb(TBlob* blob, TBlob* out) {
+    if (!HasBlob(blob) || !HasOutBlob(out)) return;
+    BlobResult(out, [&]() -> std::optional<std::string> {
+        auto text = ReadBlobText(*blob);
+        if (!text) return std::nullopt;
+        return zv::udf::DecompressFromBase64(*text);
+    });
+}
+
+XML_EXPORT char* b2s(TBlob* blob) {
+    if (!HasBlob4(blob)) return nullptr;
+    return MessageResult([&]() -> std::optional<std::string> { return ReadBlobText(*blob); });
+}
+
+XML_EXPORT void s2b(const char* text, TBlob* out) {
+    if (!HasOutBlob(out)) return;
+    zv::udf::WriteBlob(*out, zv::udf::ValueText(text));
+}

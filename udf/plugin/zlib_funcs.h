@@ -1,0 +1,33 @@
+// Text compressed into one zlib stream and written as base64, and back.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace zv::udf {
+
+// The most a compressed text may unpack to; more counts as damaged data, so a small
+// input can never make the server run out of memory.
+inline constexpr std::size_t kMaxInflated = std::size_t{64} << 20;
+
+// Damaged compressed data: a bad header, bad data, a wrong check value, a stream
+// that ends early or unpacks past the bound.
+class EZipError : public std::runtime_error {
+public:
+    EZipError() : std::runtime_error("Error") {}
+};
+
+// The bytes as one zlib stream at the default level, written as base64.
+std::string CompressToBase64(std::string_view bytes);
+
+// All bytes of the zlib stream that the base64 text carries (NUL bytes included);
+// bytes after the end of the stream are ignored. A text without base64 characters
+// gives the empty result. Throws EZipError for damaged data.
+std::string DecompressFromBase64(std::string_view text, std::size_t limit = kMaxInflated);
+
+// The zlib part alone, on already decoded bytes.
+std::string Inflate(std::string_view stream, std::size_t limit = kMaxInflated);
+
+}  // namespace zv::udf
