@@ -221,6 +221,10 @@ TEST(XMLPath, WorkIsBounded) {
   auto doc = TXMLNode::Create(xml);
   EXPECT_EQ(ErrorOf([&] { doc->GetValue("//a///a///a///x"); }), "XML path needs too much work");
   EXPECT_EQ(doc->GetValue("//a///x"), "");  // one nesting level stays well inside
+  // Each "//" searches from the top again: a run of slashes doubles the work per pair.
+  auto small = TXMLNode::Create("");
+  EXPECT_EQ(ErrorOf([&] { small->SetValue("yi" + std::string(100, '/') + "q" + std::string(30, '/'), "v"); }),
+            "XML path needs too much work");
 }
 
 TEST(XMLPath, SiblingIndexRootAndNodesWithoutLists) {

@@ -35,7 +35,10 @@ namespace zv {
 
 inline constexpr int kXMLMaxDepth = 512;
 inline constexpr int kXMLMaxAppend = 10000;
-inline constexpr std::int64_t kXMLMaxPathWork = 20'000'000;
+#ifndef ZV_XML_MAX_PATH_WORK
+#define ZV_XML_MAX_PATH_WORK 20'000'000  // about 0.4 s of searching
+#endif
+inline constexpr std::int64_t kXMLMaxPathWork = ZV_XML_MAX_PATH_WORK;
 
 // Messages of the limits (the parser's own are listed with Parse):
 // "XML nesting is deeper than 512 levels"        parse, or create mode going deeper
