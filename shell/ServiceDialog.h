@@ -70,6 +70,9 @@ public:
     // The program's folder (that of the executable), without a trailing separator.
     QString programFolder() const;
 
+    // Closes the dialog, except while a service runs.
+    void reject() override;
+
 protected:
     TServiceDialog(IHostApplication* host, zv::TDatabase& database, QWidget* parent,
                    const QString& caption, int clientWidth, int clientHeight,
@@ -95,7 +98,6 @@ protected:
     void showError(const std::exception_ptr& error);
 
     bool event(QEvent* e) override;
-    void reject() override;
     void closeEvent(QCloseEvent* e) override;
 
     IHostApplication* FHost;

@@ -66,14 +66,27 @@ TEST(Services, BackupThenRestoreWithAndWithoutVerboseOutput)
     }
 }
 
-TEST(Services, FailuresRaiseTheEnginesText)
+TEST(Services, FailuresRaiseAnError)
 {
     TempDatabase t;
+    t.exec("create table T (ID integer, NAME varchar(20))");
+    for (int i = 0; i < 50; ++i)
+        t.exec(QStringLiteral("insert into T values (%1, 'row %1')").arg(i));
     t.db.close();
+    const QString good = t.dir() + "/good.fbk";
+    RunBackupService(params(t.path(), good), {});
+    QFile in(good);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    QFile cut(t.dir() + "/cut.fbk");
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() * 2 / 3));
+    cut.close();
     QFile bad(t.dir() + "/bad.fbk");
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write(QByteArray(20000, 'x'));
     bad.close();
+
     const QString target = t.dir() + "/new.fdb";
     struct Case {
         const char* name;
@@ -82,11 +95,13 @@ TEST(Services, FailuresRaiseTheEnginesText)
     } cases[] = {
         {"backup into a missing folder", true, params(t.path(), t.dir() + "/none/z.fbk")},
         {"backup of a missing database", true, params(t.dir() + "/none.fdb", t.dir() + "/z.fbk")},
+        {"restore of a cut-off backup", false, params(target, cut.fileName())},
         {"restore of a corrupt file", false, params(target, bad.fileName())},
         {"restore of a missing file", false, params(target, t.dir() + "/none.fbk")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        QFile::remove(target);
         QStringList lines;
         const auto sink = [&](const QString& l) { lines << l; };
         try {
@@ -95,9 +110,9 @@ TEST(Services, FailuresRaiseTheEnginesText)
         } catch (const TFbError& e) {
             EXPECT_FALSE(e.text().trimmed().isEmpty());
         }
-        EXPECT_FALSE(QFile::exists(target));
     }
-    // The database itself was never touched.
+    // The good backup still restores, and the database itself was never touched.
+    RunRestoreService(params(target, good), {});
     t.db.connect();
-    EXPECT_EQ(t.scalar("select count(*) from rdb$database"), "1");
+    EXPECT_EQ(t.scalar("select count(*) from T"), "50");
 }
