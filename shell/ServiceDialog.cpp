@@ -139,19 +139,23 @@ std::exception_ptr TServiceDialog::runService(const std::function<void(const TLi
     // arrived when the loop ends.
     QEventLoop loop;
     std::exception_ptr error;
-    std::thread worker([&] {
-        try {
-            service([&](const QString& line) {
-                QMetaObject::invokeMethod(this, [onLine, line] { onLine(line); },
-                                          Qt::QueuedConnection);
-            });
-        } catch (...) {
-            error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
+    try {
+        std::thread worker([&] {
+            try {
+                service([&](const QString& line) {
+                    QMetaObject::invokeMethod(this, [onLine, line] { onLine(line); },
+                                              Qt::QueuedConnection);
+                });
+            } catch (...) {
+                error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        worker.join();
+    } catch (...) {
+        return std::current_exception(); // no thread to run it on
+    }
     return error;
 }
 

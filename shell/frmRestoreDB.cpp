@@ -3,6 +3,7 @@
 #include "common/dialogs.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,6 +26,18 @@ namespace {
     throw std::runtime_error(message.toStdString());
 }
 
+struct TFd {
+    explicit TFd(int f) : fd(f) {}
+    ~TFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int fd;
+};
+
 } // namespace
 
 QString RestoreTargetName(const QString& databaseFile)
@@ -36,31 +49,36 @@ void ReplaceDatabaseFile(const QString& databaseFile, const QString& restoredFil
 {
     const QByteArray target = QFile::encodeName(databaseFile);
     const QByteArray source = QFile::encodeName(restoredFile);
-    if (!QFile::exists(restoredFile))
-        fail("Не найден восстановленный файл базы данных", ENOENT);
+
+    // The new file's pages reach the disk before its name replaces the old one.
+    {
+        TFd restored(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+        if (restored.fd < 0)
+            fail("Не найден восстановленный файл базы данных", errno);
+        if (::fsync(restored.fd) != 0)
+            fail("Не удалось записать восстановленный файл базы данных", errno);
+    }
 
     // The engine holds a lock on every database file it has open. Holding that lock
     // ourselves keeps other programs out until the new file is in place; if one has the
     // database open, its work must not go into a file that is no longer there.
-    int fd = ::open(target.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno != ENOENT)
+    TFd old(::open(target.constData(), O_RDONLY | O_CLOEXEC));
+    if (old.fd < 0 && errno != ENOENT)
         fail("Не удалось открыть файл базы данных", errno);
-    if (fd >= 0) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int err = errno;
-            ::close(fd);
-            if (err == EWOULDBLOCK)
+    if (old.fd >= 0) {
+        if (::flock(old.fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK)
                 fail("База данных открыта другой программой, восстановленная копия не установлена", 0);
-            fail("Не удалось заблокировать файл базы данных", err);
+            fail("Не удалось заблокировать файл базы данных", errno);
         }
         QFile::setPermissions(restoredFile, QFile::permissions(databaseFile));
     }
-    const int rc = std::rename(source.constData(), target.constData());
-    const int err = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (rc != 0)
-        fail("Не удалось заменить файл базы данных", err);
+    if (std::rename(source.constData(), target.constData()) != 0)
+        fail("Не удалось заменить файл базы данных", errno);
+    TFd folder(::open(QFile::encodeName(QFileInfo(databaseFile).absolutePath()).constData(),
+                      O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd >= 0)
+        ::fsync(folder.fd);
 }
 
 TRestoreDB::TRestoreDB(IHostApplication* host, zv::TDatabase& database, QWidget* parent)

@@ -173,7 +173,8 @@ TEST_F(BackupDialogs, EachActivationProposesANewFileAndPrunesAgain)
     EXPECT_TRUE(t.db.connected());
 
     // The dialog becomes active again once the message is closed.
-    dlg.FormActivate();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&dlg, &activate);
     EXPECT_EQ(backups().size(), 7);
     EXPECT_FALSE(backups().contains(dated(2)));
     const QString second = dlg.edtBackupName->text();
@@ -334,6 +335,24 @@ TEST_F(BackupDialogs, AFailedRestoreLeavesTheDatabaseAsItWas)
     }
 }
 
+// The operator restores a database that is gone; the program had no connection.
+TEST_F(BackupDialogs, RestoreRecreatesAMissingDatabase)
+{
+    const QString good = backupNow();
+    MessageBox::clearShown();
+    t.db.close();
+    ASSERT_TRUE(QFile::remove(t.path()));
+    TRestoreDB dlg(host.get(), t.db);
+    dlg.FormActivate();
+    dlg.edtBackupName->setText(good);
+    dlg.btnStartRestoreClick();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].text, kRestoreDone);
+    ASSERT_TRUE(t.db.connected());
+    EXPECT_EQ(rows(), u8("1=один,2=два"));
+    EXPECT_FALSE(QFile::exists(restoreTarget()));
+}
+
 // Another program holding the database keeps its file: the restored copy is not put in.
 TEST_F(BackupDialogs, RestoreRefusesToReplaceADatabaseInUse)
 {
@@ -383,6 +402,7 @@ TEST_F(BackupDialogs, WhileAServiceRunsTheDialogCannotBeClosedOrRestarted)
         bool exitEnabled = true;
         bool connected = true;
         bool visible = false;
+        bool nameKept = false;
     };
     auto probe = [](TServiceDialog* dlg, QPushButton* start, const std::function<void()>& again,
                     Seen* seen) {
@@ -393,6 +413,10 @@ TEST_F(BackupDialogs, WhileAServiceRunsTheDialogCannotBeClosedOrRestarted)
             seen->startEnabled = start->isEnabled();
             seen->exitEnabled = dlg->btnExit->isEnabled();
             seen->connected = dlg->Database->connected();
+            const QString name = dlg->edtBackupName->text();
+            QEvent activate(QEvent::WindowActivate);
+            QCoreApplication::sendEvent(dlg, &activate);
+            seen->nameKept = dlg->edtBackupName->text() == name;
             dlg->close();
             dlg->reject();
             dlg->btnExit->click();
@@ -422,6 +446,7 @@ TEST_F(BackupDialogs, WhileAServiceRunsTheDialogCannotBeClosedOrRestarted)
         EXPECT_FALSE(s->exitEnabled);
         EXPECT_FALSE(s->connected);
         EXPECT_TRUE(s->visible);
+        EXPECT_TRUE(s->nameKept);
     }
     EXPECT_TRUE(backup.isVisible());
     EXPECT_TRUE(restore.isVisible());
