@@ -63,7 +63,7 @@ public:
     QPushButton* btnExit;
 
     // Runs each time the dialog becomes the active window.
-    virtual void FormActivate() = 0;
+    virtual void FormActivate() {}
     // True from closing the connection to reconnecting it.
     bool running() const { return FRunning; }
 

@@ -57,8 +57,7 @@ TEST(Services, BackupThenRestoreWithAndWithoutVerboseOutput)
         p.database = t.dir() + QString::fromUtf8("/Копии/new.fdb");
         lines.clear();
         RunRestoreService(p, [&](const QString& l) { lines << l; });
-        if (verbose)
-            EXPECT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(!verbose || !lines.isEmpty()); // quiet runs may still warn
         TDatabase restored;
         restored.setDBName(p.database);
         restored.connect();
