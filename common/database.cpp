@@ -960,6 +960,46 @@ void addInt(std::string& spb, char tag, std::uint32_t value)
         spb.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
 }
 
+// The shutdown mode of a database (0: online), read through an attachment of its own.
+int shutdownMode(const TServiceParams& p)
+{
+    std::string dpb;
+    dpb.push_back(isc_dpb_version1);
+    appendString(dpb, isc_dpb_user_name, p.user.toUtf8());
+    appendString(dpb, isc_dpb_password, p.password.toUtf8());
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    const QByteArray name = p.database.toUtf8();
+    isc_attach_database(status, static_cast<short>(name.size()), name.constData(), &db,
+                        static_cast<short>(dpb.size()), dpb.data());
+    check(status);
+    isc_tr_handle tr = 0;
+    static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                               isc_tpb_rec_version};
+    ISC_SHORT mode = -1;
+    short ind = 0;
+    std::vector<char> raw(XSQLDA_LENGTH(1), 0);
+    auto* out = reinterpret_cast<XSQLDA*>(raw.data());
+    out->version = SQLDA_VERSION1;
+    out->sqln = 1;
+    out->sqld = 1;
+    out->sqlvar[0].sqltype = SQL_SHORT + 1;
+    out->sqlvar[0].sqllen = sizeof mode;
+    out->sqlvar[0].sqldata = reinterpret_cast<char*>(&mode);
+    out->sqlvar[0].sqlind = &ind;
+    static const char sql[] = "select MON$SHUTDOWN_MODE from MON$DATABASE";
+    isc_start_transaction(status, &tr, 1, &db, static_cast<short>(sizeof tpb), tpb);
+    if (!status[1])
+        isc_dsql_exec_immed2(status, &db, &tr, 0, sql, kDialect, nullptr, out);
+    ISC_STATUS_ARRAY ignored{};
+    if (tr)
+        isc_rollback_transaction(ignored, &tr);
+    ISC_STATUS_ARRAY detach{};
+    isc_detach_database(detach, &db);
+    check(status);
+    return mode;
+}
+
 } // namespace
 
 void RunBackupService(const TServiceParams& p, const std::function<void(const QString&)>& onLine)
@@ -992,6 +1032,11 @@ void RunRestoreService(const TServiceParams& p, const std::function<void(const Q
         req.push_back(isc_spb_verbose);
     svc.start(req);
     svc.readLines(onLine);
+    // A cut-off backup or a missing volume ends the run without an error of the service;
+    // the database it leaves is still shut down, as every restore keeps it until done.
+    if (shutdownMode(p) != 0)
+        throw TFbError(QStringLiteral("The restore did not finish: the backup file is incomplete. "
+                                      "The new database was left shut down."));
 }
 
 void ExecInWriteTransaction(TQuery& query, TTransaction& trWrite)

@@ -3,6 +3,31 @@
 
 #include "common/contract.h"
 #include "common/database.h"
+#include "shell/ServiceDialog.h"
+
+#include <QStringList>
+
+class TBackupDB : public TServiceDialog {
+    Q_OBJECT
+public:
+    TBackupDB(IHostApplication* host, zv::TDatabase& database, QWidget* parent = nullptr);
+
+    QPushButton* btnStartBackup;
+
+    // Shows the database, keeps the seven backups whose names sort last and proposes a
+    // fresh backup name.
+    void FormActivate() override;
+    // Backs the database up into the file named in the edit.
+    void btnStartBackupClick();
+    // One output line of the service.
+    void BackupZorvenaTextNotify(const QString& text);
+
+    QString backupFolder() const;
+};
+
+// The names of the "*.fbk" entries of `folder`, sorted as the operator's locale sorts
+// them, ignoring case.
+QStringList SortedBackupNames(const QString& folder);
 
 // Creates the dialog for `database`, shows it modally and frees it.
 void ShowBackupDB(IHostApplication* host, zv::TDatabase& database);

@@ -1,0 +1,117 @@
+// The backup and restore services of the database layer, without any window.
+#include "testdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using zvtest::TempDatabase;
+
+namespace {
+
+TServiceParams params(const QString& database, const QString& backupFile)
+{
+    TServiceParams p;
+    p.database = database;
+    p.backupFile = backupFile;
+    p.user = QStringLiteral("SYSDBA");
+    return p;
+}
+
+QString rowsOf(TDatabase& db)
+{
+    TTransaction tr(db);
+    TQuery q(db, tr);
+    q.setSQL(QStringLiteral("select ID, NAME from T order by ID"));
+    q.ExecQuery();
+    QStringList rows;
+    for (; !q.eof(); q.next())
+        rows << q.fieldByName("ID").asString() + QLatin1Char('=') + q.fieldByName("NAME").asString();
+    tr.Commit();
+    return rows.join(QLatin1Char(','));
+}
+
+} // namespace
+
+// The call returns only when the service is over, with or without verbose output: the file
+// it leaves is complete and restores at once.
+TEST(Services, BackupThenRestoreWithAndWithoutVerboseOutput)
+{
+    for (const bool verbose : {true, false}) {
+        SCOPED_TRACE(verbose);
+        TempDatabase t;
+        t.exec("create table T (ID integer, NAME varchar(20))");
+        t.exec("insert into T values (1, 'один')");
+        t.exec("insert into T values (2, 'два')");
+        t.db.close();
+        // A folder name outside ASCII passes through both services.
+        ASSERT_TRUE(QDir(t.dir()).mkdir(QString::fromUtf8("Копии")));
+        TServiceParams p = params(t.path(), t.dir() + QString::fromUtf8("/Копии/z.fbk"));
+        p.verbose = verbose;
+        QStringList lines;
+        RunBackupService(p, [&](const QString& l) { lines << l; });
+        EXPECT_EQ(lines.isEmpty(), !verbose);
+        ASSERT_TRUE(QFile::exists(p.backupFile));
+
+        p.database = t.dir() + QString::fromUtf8("/Копии/new.fdb");
+        lines.clear();
+        RunRestoreService(p, [&](const QString& l) { lines << l; });
+        EXPECT_TRUE(!verbose || !lines.isEmpty()); // quiet runs may still warn
+        TDatabase restored;
+        restored.setDBName(p.database);
+        restored.connect();
+        EXPECT_EQ(rowsOf(restored), QString::fromUtf8("1=один,2=два"));
+    }
+}
+
+TEST(Services, FailuresRaiseAnError)
+{
+    TempDatabase t;
+    t.exec("create table T (ID integer, NAME varchar(20))");
+    for (int i = 0; i < 50; ++i)
+        t.exec(QStringLiteral("insert into T values (%1, 'row %1')").arg(i));
+    t.db.close();
+    const QString good = t.dir() + "/good.fbk";
+    RunBackupService(params(t.path(), good), {});
+    QFile in(good);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    QFile cut(t.dir() + "/cut.fbk");
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() * 2 / 3));
+    cut.close();
+    QFile bad(t.dir() + "/bad.fbk");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(20000, 'x'));
+    bad.close();
+
+    const QString target = t.dir() + "/new.fdb";
+    struct Case {
+        const char* name;
+        bool backup;
+        TServiceParams p;
+    } cases[] = {
+        {"backup into a missing folder", true, params(t.path(), t.dir() + "/none/z.fbk")},
+        {"backup of a missing database", true, params(t.dir() + "/none.fdb", t.dir() + "/z.fbk")},
+        {"restore of a cut-off backup", false, params(target, cut.fileName())},
+        {"restore of a corrupt file", false, params(target, bad.fileName())},
+        {"restore of a missing file", false, params(target, t.dir() + "/none.fbk")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target);
+        QStringList lines;
+        const auto sink = [&](const QString& l) { lines << l; };
+        try {
+            c.backup ? RunBackupService(c.p, sink) : RunRestoreService(c.p, sink);
+            ADD_FAILURE() << "no error";
+        } catch (const TFbError& e) {
+            EXPECT_FALSE(e.text().trimmed().isEmpty());
+        }
+    }
+    // The good backup still restores, and the database itself was never touched.
+    RunRestoreService(params(target, good), {});
+    t.db.connect();
+    EXPECT_EQ(t.scalar("select count(*) from T"), "50");
+}
