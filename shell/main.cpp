@@ -15,6 +15,7 @@
 #include <QStyleFactory>
 
 #include <csignal>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -54,6 +55,12 @@ void closeOnTermination(int fd, QWidget* mainWindow)
 
 int main(int argc, char** argv)
 {
+    // The database engine may ask the terminal for input (a cut-off backup asks for the
+    // next volume); a windowed program must never wait there.
+    if (const int devNull = ::open("/dev/null", O_RDONLY); devNull >= 0) {
+        ::dup2(devNull, STDIN_FILENO);
+        ::close(devNull);
+    }
     const int terminationFd = blockTermination();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("DocForge"));
