@@ -29,3 +29,12 @@ execute_process(COMMAND ${WORK}/DocForge --check-start
 if(NOT _out2 MATCHES "connected: 0")
   message(FATAL_ERROR "expected no connection without a database file: ${_out2} ${_err2}")
 endif()
+# The window libraries are bound at load time: without one the program does not start.
+file(REMOVE ${WORK}/libRefBook.so)
+file(COPY_FILE ${TEMPLATE} ${WORK}/ZORVENA.FDB)
+execute_process(COMMAND ${WORK}/DocForge --check-start
+  OUTPUT_VARIABLE _out3 ERROR_VARIABLE _err3 RESULT_VARIABLE _rc3 TIMEOUT 90)
+if(_rc3 EQUAL 0 OR _out3 MATCHES "menu:")
+  message(FATAL_ERROR "DocForge started without libRefBook.so: ${_out3}")
+endif()
+message("without libRefBook.so: ${_err3}")
