@@ -2,6 +2,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
+
+// The program's icon: a cinema ticket.
+QIcon ProgramIcon();
 
 class TAboutBox : public QDialog {
     Q_OBJECT

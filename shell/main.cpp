@@ -1,5 +1,6 @@
 // DocForge: the main program.
 #include "common/dialogs.h"
+#include "shell/About.h"
 #include "shell/dmMain.h"
 #include "shell/frmMain.h"
 #include "shell/host.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("DocForge"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 8));
+    QApplication::setWindowIcon(ProgramIcon());
 
     // --check-start: start without asking anything, report the menu, the connection and
     // the messages that would have been shown, then end (for set-up checks).
