@@ -31,22 +31,37 @@ bool AllBlank(std::string_view s) {
   return true;
 }
 
+}  // namespace
+
+namespace detail {
+
+// The lexer and the reader. The tree keeps a copy of the text in its store and
+// every name and value is a piece of that copy; a value with references is
+// decoded into the copy in place of its raw bytes (decoding never lengthens
+// it). Error snippets are always taken from the caller's text.
 class TParser {
  public:
   TParser(std::string_view text, std::size_t len, std::size_t pos)
       : FText(text.data()), FLen(std::min(len, text.size())), FPos(pos) {}
 
-  // New nodes go to the store of the node the parse began on.
-  void UseArena(detail::TNodeArena* arena) { FArena = arena; }
-
   std::size_t Pos() const { return FPos; }
 
-  TTokenKind ReadToken(std::string& token) {
+  // One token at pos. [start, end) is the run of a tkName (empty at the end of
+  // the text) or the raw value between the quotes of a tkString.
+  TTokenKind Scan(std::size_t& start, std::size_t& end) {
     if (FPos >= FLen) {
-      token.clear();
+      start = end = FPos;
       return tkName;
     }
     const unsigned char c = static_cast<unsigned char>(FText[FPos]);
+    if (kNameChars.map[c]) {
+      start = FPos;
+      do {
+        ++FPos;
+      } while (FPos < FLen && kNameChars.map[static_cast<unsigned char>(FText[FPos])]);
+      end = FPos;
+      return tkName;
+    }
     switch (c) {
       case '>':
         ++FPos;
@@ -61,66 +76,104 @@ class TParser {
         ++FPos;
         return tkQuestion;
       case '"': {
-        const char* start = FText + FPos + 1;
-        const void* q = std::memchr(start, '"', FLen - FPos - 1);
-        if (!q) throw EXMLError("Unterminated attribute");
-        const char* close = static_cast<const char*>(q);
-        token.clear();
-        detail::AppendUnescaped(token, std::string_view(start, static_cast<std::size_t>(close - start)));
-        FPos = static_cast<std::size_t>(close - FText) + 1;
+        start = FPos + 1;
+        end = FindQuote(start);
+        FPos = end + 1;
         return tkString;
       }
       default:
-        break;
+        ThrowIllegalSymbol(FPos, c);
     }
-    if (kNameChars.map[c]) {
-      const std::size_t start = FPos;
-      do {
-        ++FPos;
-      } while (FPos < FLen && kNameChars.map[static_cast<unsigned char>(FText[FPos])]);
-      token.assign(FText + start, FPos - start);
-      return tkName;
+  }
+
+  // The lexer's own entry: the token decoded into a string.
+  TTokenKind ReadToken(std::string& token) {
+    std::size_t start, end;
+    const TTokenKind kind = Scan(start, end);
+    if (kind == tkName) {
+      token.assign(FText + start, end - start);
+    } else if (kind == tkString) {
+      token.clear();
+      AppendUnescaped(token, std::string_view(FText + start, end - start));
     }
-    std::string m = std::to_string(FPos);
-    m += " :Illegal symbol in XML:";
-    m += static_cast<char>(c);
-    throw EXMLError(std::move(m));
+    return kind;
   }
 
   void SkipBlanks() {
     while (FPos < FLen && IsBlank(static_cast<unsigned char>(FText[FPos]))) ++FPos;
   }
 
-  std::string ReadText() {
-    std::string out;
-    detail::AppendUnescaped(out, TakeRawText());
-    return out;
+  // Character data up to the next "<" (or the end), undecoded; pos moves to the "<".
+  std::string_view TakeRawText() {
+    if (FPos >= FLen) return {};
+    const std::size_t start = FPos;
+    const void* lt = std::memchr(FText + FPos, '<', FLen - FPos);
+    FPos = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - FText) : FLen;
+    return std::string_view(FText + start, FPos - start);
   }
 
-  std::string ReadComment() {
+  // Comment content up to "-->"; pos moves past it.
+  std::string_view TakeComment() {
     const std::size_t end = Find("-->", 3);
     if (end == kNone) throw EXMLError(kNoCommentEnd);
-    std::string value(FText + FPos, end - FPos);
-    FPos = end + 3;
-    return value;
+    return Take(end, 3);
   }
 
-  std::string ReadCData() {
+  // CDATA content up to "]]>" or the end of the text; pos moves past it.
+  std::string_view TakeCData() {
     const std::size_t end = Find("]]>", 3);
-    if (end == kNone) {
-      std::string value(FText + FPos, FLen - FPos);
-      FPos = FLen;
-      return value;
-    }
-    std::string value(FText + FPos, end - FPos);
-    FPos = end + 3;
-    return value;
+    return end == kNone ? Take(FLen, 0) : Take(end, 3);
   }
 
-  void Parse(TXMLNode* node, int depth);
+  // Parses into node, whose store receives the copy of the text from pos on.
+  void ParseInto(TXMLNode* node, int depth) {
+    FArena = node->FArena;
+    const std::size_t n = FPos < FLen ? FLen - FPos : 0;
+    FCopy = FArena->AllocateText(n + 1);
+    if (n) std::memcpy(FCopy, FText + FPos, n);
+    FCopyFrom = FPos;
+    Parse(node, depth);
+  }
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // The closing double quote of a value that starts at from.
+  std::size_t FindQuote(std::size_t from) const {
+    // Values are mostly short: a plain loop beats a library call on them.
+    const std::size_t stop = std::min(FLen, from + 32);
+    for (std::size_t i = from; i < stop; ++i)
+      if (FText[i] == '"') return i;
+    if (stop < FLen)
+      if (const void* q = std::memchr(FText + stop, '"', FLen - stop))
+        return static_cast<std::size_t>(static_cast<const char*>(q) - FText);
+    ThrowUnterminated();
+  }
+
+  static bool HasReference(std::string_view s) {
+    if (s.size() > 32) return s.find('&') != std::string_view::npos;
+    for (char c : s)
+      if (c == '&') return true;
+    return false;
+  }
+
+  [[noreturn, gnu::noinline, gnu::cold]] static void ThrowUnterminated() {
+    throw EXMLError("Unterminated attribute");
+  }
+
+  [[noreturn, gnu::noinline, gnu::cold]] static void ThrowIllegalSymbol(std::size_t pos, unsigned char c) {
+    std::string m = std::to_string(pos);
+    m += " :Illegal symbol in XML:";
+    m += static_cast<char>(c);
+    throw EXMLError(std::move(m));
+  }
+
+  // The text from pos to end; pos moves past end and a terminator of skip bytes.
+  std::string_view Take(std::size_t end, std::size_t skip) {
+    const std::string_view r(FText + FPos, end - FPos);
+    FPos = end + skip;
+    return r;
+  }
 
   // Offset of the first occurrence of a pattern lying wholly within the text,
   // searched from pos.
@@ -135,14 +188,6 @@ class TParser {
     return FLen - FPos >= n && std::memcmp(FText + FPos, pattern, n) == 0;
   }
 
-  std::string_view TakeRawText() {
-    if (FPos >= FLen) return {};
-    const std::size_t start = FPos;
-    const void* lt = std::memchr(FText + FPos, '<', FLen - FPos);
-    FPos = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - FText) : FLen;
-    return std::string_view(FText + start, FPos - start);
-  }
-
   // count bytes from before bytes ahead of ref, within the text up to its first NUL.
   std::string Snippet(std::size_t ref, std::size_t before, std::size_t count) const {
     const void* nul = std::memchr(FText, 0, FLen);
@@ -152,28 +197,54 @@ class TParser {
     return std::string(FText + start, std::min(count, limit - start));
   }
 
+  // The tree's copy of the text bytes [start, end), as they are.
+  TXMLString Kept(std::size_t start, std::size_t end) const {
+    return TXMLString(FCopy + (start - FCopyFrom), end - start);
+  }
+  TXMLString Kept(std::string_view raw) const {
+    const auto start = static_cast<std::size_t>(raw.data() - FText);
+    return Kept(start, start + raw.size());
+  }
+  // The same bytes with their references decoded.
+  TXMLString Decoded(std::size_t start, std::size_t end) const {
+    const std::string_view raw(FText + start, end - start);
+    if (!HasReference(raw)) return Kept(start, end);
+    char* out = FCopy + (start - FCopyFrom);
+    return TXMLString(out, Unescape(out, raw));
+  }
+  // The value of a name or string token.
+  TXMLString TokenText(TTokenKind kind, std::size_t start, std::size_t end) const {
+    return kind == tkString ? Decoded(start, end) : Kept(start, end);
+  }
+
+  void Parse(TXMLNode* node, int depth);
   void ParseElement(TXMLNode* node, int depth);
 
   std::unique_ptr<TXMLNode> NewNode(TXMLNode* parent, TNodeType type) {
-    return std::unique_ptr<TXMLNode>(detail::TNodeAccess::New(FArena, parent, type, false));
+    return std::unique_ptr<TXMLNode>(TNodeAccess::Make(FArena, parent, type, false));
   }
 
   const char* FText;
   std::size_t FLen;
   std::size_t FPos;
-  detail::TNodeArena* FArena = nullptr;
+  TNodeArena* FArena = nullptr;
+  char* FCopy = nullptr;  // FCopy[i - FCopyFrom] is the tree's copy of FText[i]
+  std::size_t FCopyFrom = 0;
 };
 
 void TParser::Parse(TXMLNode* node, int depth) {
+  static constexpr TXMLString kCDataName("#cdata-section", 14);
+  static constexpr TXMLString kCommentName("#comment", 8);
   if (depth >= kXMLMaxDepth) throw EXMLError(DepthMessage());
   // A declaration's name or value given by a punctuation token repeats the one
   // read before for the same node.
-  std::string declName, declValue, token;
+  TXMLString declName, declValue;
+  std::size_t start, end;
   for (;;) {
     if (FPos >= FLen || FText[FPos] != '<') throw EXMLError("< expected");
     ++FPos;
-    const TTokenKind kind = ReadToken(node->Name);
-    if (kind != tkName) node->Name.clear();
+    const TTokenKind kind = Scan(start, end);
+    node->Name = kind == tkName ? Kept(start, end) : TXMLString();
     switch (kind) {
       case tkName:
         ParseElement(node, depth);
@@ -181,21 +252,21 @@ void TParser::Parse(TXMLNode* node, int depth) {
       case tkBang:
         if (Follows("[CDATA[", 7)) {
           FPos += 7;
-          node->Name = "#cdata-section";
-          node->Value = ReadCData();
+          node->Name = kCDataName;
+          node->Value = Kept(TakeCData());
           node->NodeType = ntCData;
           return;
         }
         if (Follows("--", 2)) {
           FPos += 2;
-          node->Name = "#comment";
+          node->Name = kCommentName;
           node->NodeType = ntComment;
-          node->Value = ReadComment();
+          node->Value = Kept(TakeComment());
           SkipBlanks();
           if (node->Parent) return;
           // A comment before the root is not kept.
           node->NodeType = ntElement;
-          node->Value.clear();
+          node->Value = {};
           continue;
         }
         // Any other "<!" construct: an element without a name; the rest of the
@@ -203,17 +274,25 @@ void TParser::Parse(TXMLNode* node, int depth) {
         return;
       case tkQuestion: {
         if (Find("?>", 2) == kNone) throw EXMLError("Unclosed XML header");
-        if (!node->Instructions) node->Instructions = std::make_unique<TXMLNodeList>(node, node->IgnoreCase);
-        TTokenKind last = ReadToken(declName);
-        TXMLNode* decl = node->Instructions->AddNode(declName, {}, ntElement);
+        if (!node->Instructions) node->Instructions = node->NewList();
+        TTokenKind last = Scan(start, end);
+        if (last == tkName || last == tkString) declName = TokenText(last, start, end);
+        auto d = NewNode(node, ntElement);
+        d->Name = declName;
+        TXMLNode* decl = node->Instructions->Append(std::move(d));
         while (last != tkClose) {
           SkipBlanks();
-          last = ReadToken(token);
+          last = Scan(start, end);
           if (last != tkName) continue;
+          const TXMLString attrName = Kept(start, end);
           if (FPos >= FLen || FText[FPos] != '=') throw EXMLError("= expected");
           ++FPos;
-          last = ReadToken(declValue);
-          decl->Attributes->AddNode(token, declValue, ntAttribute);
+          last = Scan(start, end);
+          if (last == tkName || last == tkString) declValue = TokenText(last, start, end);
+          auto attr = NewNode(decl, ntAttribute);
+          attr->Name = attrName;
+          attr->Value = declValue;
+          decl->Attributes->Append(std::move(attr));
           if (last == tkName && !node->AllowUnquotedValues)
             throw EXMLError("Attribute value expected");
         }
@@ -228,23 +307,27 @@ void TParser::Parse(TXMLNode* node, int depth) {
 
 void TParser::ParseElement(TXMLNode* node, int depth) {
   // Start tag.
-  std::string name;
   bool empty = false;
-  TXMLNode* previous = nullptr;  // the attribute whose value a punctuation value repeats
+  const TXMLNode* previous = nullptr;  // the attribute whose value a punctuation value repeats
   TTokenKind last = tkName;
+  std::size_t start, end;
   while (last != tkClose) {
     SkipBlanks();
-    last = ReadToken(name);
+    last = Scan(start, end);
     if (last == tkSlash) {
       empty = true;
     } else if (last == tkName) {
+      const TXMLString name = Kept(start, end);
       SkipBlanks();
       if (FPos >= FLen || FText[FPos] != '=') throw EXMLError("= expected:" + Snippet(FPos, 51, 100));
       ++FPos;
+      last = Scan(start, end);
       auto attr = NewNode(node, ntAttribute);
-      attr->Name = std::move(name);
-      last = ReadToken(attr->Value);
-      if (last != tkName && last != tkString && previous) attr->Value = previous->Value;
+      attr->Name = name;
+      if (last == tkName || last == tkString)
+        attr->Value = TokenText(last, start, end);
+      else if (previous)
+        attr->Value = previous->Value;
       previous = node->Attributes->Append(std::move(attr));
       if (last == tkName && !node->AllowUnquotedValues) throw EXMLError("Attribute value expected");
     }
@@ -258,12 +341,13 @@ void TParser::ParseElement(TXMLNode* node, int depth) {
       if (AllBlank(raw)) continue;
       // Blanks as written are dropped; blanks written as references are text.
       auto text = NewNode(node, ntText);
-      detail::AppendUnescaped(text->Value, raw);
+      const auto from = static_cast<std::size_t>(raw.data() - FText);
+      text->Value = Decoded(from, from + raw.size());
       node->ChildNodes->Append(std::move(text));
     } else if (FPos + 1 < FLen && FText[FPos + 1] == '/') {
       // End tag: the name must follow "</"; the byte after it is taken as ">"
       // without a look.
-      const std::string& n = node->Name;
+      const TXMLString& n = node->Name;
       const std::size_t at = FPos + 2;
       if (FLen - at < n.size() || std::memcmp(FText + at, n.data(), n.size()) != 0) {
         std::string m = "Tag order error. Tag: \"";
@@ -283,6 +367,10 @@ void TParser::ParseElement(TXMLNode* node, int depth) {
   }
   // The end of the text closes every open element.
 }
+
+}  // namespace detail
+
+namespace {
 
 // ---- writer -------------------------------------------------------------------------
 
@@ -388,35 +476,36 @@ bool WriteOpen(std::string& out, const TXMLNode* node, bool afterComment = false
 // ---- lexer entry points ---------------------------------------------------------------
 
 TTokenKind ReadToken(std::string_view text, std::size_t& pos, std::size_t len, std::string& token) {
-  TParser p(text, len, pos);
+  detail::TParser p(text, len, pos);
   const TTokenKind k = p.ReadToken(token);
   pos = p.Pos();
   return k;
 }
 
 void SkipBlanks(std::string_view text, std::size_t& pos, std::size_t len) {
-  TParser p(text, len, pos);
+  detail::TParser p(text, len, pos);
   p.SkipBlanks();
   pos = p.Pos();
 }
 
 std::string ReadText(std::string_view text, std::size_t& pos, std::size_t len) {
-  TParser p(text, len, pos);
-  std::string r = p.ReadText();
+  detail::TParser p(text, len, pos);
+  std::string r;
+  detail::AppendUnescaped(r, p.TakeRawText());
   pos = p.Pos();
   return r;
 }
 
 std::string ReadComment(std::string_view text, std::size_t& pos, std::size_t len) {
-  TParser p(text, len, pos);
-  std::string r = p.ReadComment();
+  detail::TParser p(text, len, pos);
+  std::string r(p.TakeComment());
   pos = p.Pos();
   return r;
 }
 
 std::string ReadCData(std::string_view text, std::size_t& pos, std::size_t len) {
-  TParser p(text, len, pos);
-  std::string r = p.ReadCData();
+  detail::TParser p(text, len, pos);
+  std::string r(p.TakeCData());
   pos = p.Pos();
   return r;
 }
@@ -424,9 +513,8 @@ std::string ReadCData(std::string_view text, std::size_t& pos, std::size_t len) 
 // ---- TXMLNode -------------------------------------------------------------------------
 
 void TXMLNode::Parse(std::string_view text, std::size_t& pos, std::size_t len, int depth) {
-  TParser p(text, len, pos);
-  p.UseArena(detail::TNodeAccess::ArenaOf(this));
-  p.Parse(this, depth);
+  detail::TParser p(text, len, pos);
+  p.ParseInto(this, depth);
   pos = p.Pos();
 }
 
