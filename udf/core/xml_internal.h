@@ -38,11 +38,21 @@ class TNodeArena {
     FCur += n;
     return p;
   }
-  void AddNode() { ++FLive; }
+  void AddNode(TXMLNode* node) {
+    if (FLive++ == 0) FRoot = node;
+  }
   // One node fewer; the store frees itself with its last node.
   void ReleaseNode() {
     if (--FLive == 0) Destroy();
   }
+  // Some node of the store may stand outside the tree of its first node: one
+  // was made to stand alone or went into another store's tree, or a node of
+  // another store came in.
+  void MarkShared() { FShared = true; }
+  // Whether the tree of node holds every live node of the store and nothing
+  // else: then the store goes with it, without a walk.
+  bool IsWholeTree(const TXMLNode* node) const { return node == FRoot && !FShared; }
+  void Destroy();
 
  private:
   friend struct TNodeAccess;
@@ -52,13 +62,14 @@ class TNodeArena {
   };
   TNodeArena() = default;
   void Grow(std::size_t n);
-  void Destroy();
 
   char* FCur = nullptr;
   char* FEnd = nullptr;
   TBlock* FLast = nullptr;  // the newest block; the first one holds the store itself
   std::size_t FNext = 0;    // size of the next block
   std::size_t FLive = 0;
+  const TXMLNode* FRoot = nullptr;  // the first node made in the store
+  bool FShared = false;
 };
 
 struct TNodeAccess {
@@ -72,9 +83,10 @@ struct TNodeAccess {
   static TXMLNode* Make(TNodeArena* arena, TXMLNode* parent, TNodeType type, bool ignoreCase) {
     const bool withLists = type != ntAttribute;
     char* memory = static_cast<char*>(arena->Allocate(SizeOf(withLists)));
-    arena->AddNode();
     auto* lists = withLists ? reinterpret_cast<TXMLNodeList*>(memory + sizeof(TXMLNode)) : nullptr;
-    return new (memory) TXMLNode(parent, type, ignoreCase, arena, lists);
+    auto* node = new (memory) TXMLNode(parent, type, ignoreCase, arena, lists);
+    arena->AddNode(node);
+    return node;
   }
   // The same in a fresh store of about firstBlock bytes when arena is null.
   static TXMLNode* New(TNodeArena*& arena, TXMLNode* parent, TNodeType type, bool ignoreCase,
@@ -85,6 +97,7 @@ struct TNodeAccess {
   }
   static TNodeArena* ArenaOf(const TXMLNode* node);
 };
+
 
 // Name characters as a table: "$%-.0-9:@A-Z_a-z" and 0xC0-0xFF.
 struct TNameTable {
@@ -121,3 +134,19 @@ void AppendEscapedText(std::string& out, std::string_view text);
 void AppendEscapedAttribute(std::string& out, std::string_view text);
 
 }  // namespace zv::detail
+
+namespace zv {
+
+inline TXMLNode::TXMLNode(TXMLNode* parent, TNodeType nodeType, bool ignoreCase,
+                          detail::TNodeArena* arena, TXMLNodeList* lists)
+    : Parent(parent),
+      NodeType(nodeType),
+      Attributes(lists),
+      ChildNodes(lists ? lists + 1 : nullptr),
+      AllowUnquotedValues(lists && parent ? parent->AllowUnquotedValues : false),
+      IgnoreCase(lists && (parent ? parent->IgnoreCase : ignoreCase)),
+      FArena(arena) {
+  if (lists) detail::TNodeAccess::ConstructLists(lists, this, IgnoreCase);
+}
+
+}  // namespace zv

@@ -159,6 +159,10 @@ void TXMLNode::ReleaseNodesInto(Stack& work) {
 // Each node hands its own nodes over before it goes, so that no destructor
 // recurses however deep the tree is.
 void TXMLNode::operator delete(TXMLNode* node, std::destroying_delete_t) {
+  if (node->FArena->IsWholeTree(node)) {
+    node->FArena->Destroy();
+    return;
+  }
   TFreeStack work;
   for (;;) {
     node->ReleaseNodesInto(work);
@@ -198,7 +202,15 @@ TXMLNode* TXMLNodeList::FindByAttribute(std::string_view name, std::string_view 
 
 TXMLNode* TXMLNodeList::AddNode(std::string_view name, std::string_view value,
                                 TNodeType nodeType) {
-  return Append(TXMLNode::CreateNode(name, Owner, nodeType, value));
+  std::unique_ptr<TXMLNode> node(detail::TNodeAccess::Make(Owner->FArena, Owner, nodeType, false));
+  node->Name = node->Keep(name);
+  node->Value = node->Keep(value);
+  return Append(std::move(node));
+}
+
+void TXMLNodeList::Adopt(TXMLNode* node) {
+  Owner->FArena->MarkShared();
+  node->FArena->MarkShared();
 }
 
 void TXMLNodeList::Grow() {
@@ -227,17 +239,6 @@ void TXMLNodeList::FreeNodes() {
 
 // ---- TXMLNode -----------------------------------------------------------------------
 
-TXMLNode::TXMLNode(TXMLNode* parent, TNodeType nodeType, bool ignoreCase,
-                   detail::TNodeArena* arena, TXMLNodeList* lists)
-    : Parent(parent),
-      NodeType(nodeType),
-      Attributes(lists),
-      ChildNodes(lists ? lists + 1 : nullptr),
-      AllowUnquotedValues(lists && parent ? parent->AllowUnquotedValues : false),
-      IgnoreCase(lists && (parent ? parent->IgnoreCase : ignoreCase)),
-      FArena(arena) {
-  if (lists) detail::TNodeAccess::ConstructLists(lists, this, IgnoreCase);
-}
 
 TXMLString TXMLNode::Keep(std::string_view text) {
   if (text.empty()) return {};
@@ -267,6 +268,8 @@ std::unique_ptr<TXMLNode> TXMLNode::Create(std::string_view text, bool ignoreCas
 std::unique_ptr<TXMLNode> TXMLNode::CreateNode(std::string_view name, TXMLNode* parent,
                                                TNodeType nodeType, std::string_view value) {
   detail::TNodeArena* arena = parent ? parent->FArena : nullptr;
+  // A node made in its parent's store stands outside that tree for now.
+  if (arena) arena->MarkShared();
   std::unique_ptr<TXMLNode> node(detail::TNodeAccess::New(arena, parent, nodeType, false));
   node->Name = node->Keep(name);
   node->Value = node->Keep(value);

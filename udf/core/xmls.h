@@ -121,10 +121,7 @@ class TXMLNodeList {
   TXMLNode* AddNode(std::string_view name, std::string_view value, TNodeType nodeType);
   // Appends a node that was built elsewhere; the list owns it from now on. Its
   // Parent is left as it is (an inserted document root keeps none).
-  TXMLNode* Append(std::unique_ptr<TXMLNode> node) {
-    Push(node.get());
-    return node.release();
-  }
+  TXMLNode* Append(std::unique_ptr<TXMLNode> node);
   // Removes the node from the list and destroys it; a node not in the list is
   // left alone.
   void DeleteNode(TXMLNode* node);
@@ -141,6 +138,8 @@ class TXMLNodeList {
     FItems[FCount++] = node;
   }
   void Grow();
+  // Notes that node comes from another tree's store.
+  void Adopt(TXMLNode* node);
 
   TXMLNode** FItems = nullptr;
   std::uint32_t FCount = 0;
@@ -257,6 +256,12 @@ class TXMLNode {
 
   detail::TNodeArena* const FArena;  // the block store this node lives in
 };
+
+inline TXMLNode* TXMLNodeList::Append(std::unique_ptr<TXMLNode> node) {
+  if (node->FArena != Owner->FArena) Adopt(node.get());
+  Push(node.get());
+  return node.release();
+}
 
 // Escapes used by the serializer and the parser.
 // Decoding (UnescapeText, UnescapeAttribute: the same rules): "&lt;", "&gt;",
