@@ -1,6 +1,9 @@
 // The recursive-descent reader of documents and the compact writer.
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/xml_internal.h"
 #include "core/xml_lexer.h"
@@ -34,6 +37,38 @@ bool AllBlank(std::string_view s) {
 }  // namespace
 
 namespace detail {
+
+// The first byte stop at or after i (len when there is none), and whether an
+// "&" comes before it. Values and texts are searched 16 bytes at a time where
+// the text has them: they are short and of every length, so a byte loop would
+// mostly pay for guessing wrong where it ends.
+struct TStop {
+  std::size_t at;
+  bool reference;
+};
+
+TStop FindStop(const char* text, std::size_t i, std::size_t len, char stop) {
+  bool reference = false;
+#ifdef __SSE2__
+  const __m128i stops = _mm_set1_epi8(stop);
+  const __m128i amps = _mm_set1_epi8('&');
+  for (; len - i >= 16 && i < len; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const unsigned s = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, stops)));
+    const unsigned a = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, amps)));
+    if (s) {
+      const unsigned before = (s & (0u - s)) - 1;
+      return {i + static_cast<std::size_t>(__builtin_ctz(s)), reference || (a & before) != 0};
+    }
+    reference = reference || a != 0;
+  }
+#endif
+  for (; i < len; ++i) {
+    if (text[i] == stop) return {i, reference};
+    reference = reference || text[i] == '&';
+  }
+  return {len, reference};
+}
 
 // The lexer and the reader. The tree keeps a copy of the text in its store and
 // every name and value is a piece of that copy; a value with references is
@@ -77,7 +112,10 @@ class TParser {
         return tkQuestion;
       case '"': {
         start = FPos + 1;
-        end = FindQuote(start);
+        const TStop quote = FindStop(FText, start, FLen, '"');
+        if (quote.at == FLen) ThrowUnterminated();
+        FReference = quote.reference;
+        end = quote.at;
         FPos = end + 1;
         return tkString;
       }
@@ -104,11 +142,13 @@ class TParser {
   }
 
   // Character data up to the next "<" (or the end), undecoded; pos moves to the "<".
+  // FReference tells whether it holds an "&".
   std::string_view TakeRawText() {
     if (FPos >= FLen) return {};
     const std::size_t start = FPos;
-    const void* lt = std::memchr(FText + FPos, '<', FLen - FPos);
-    FPos = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - FText) : FLen;
+    const TStop lt = FindStop(FText, FPos, FLen, '<');
+    FPos = lt.at;
+    FReference = lt.reference;
     return std::string_view(FText + start, FPos - start);
   }
 
@@ -137,25 +177,6 @@ class TParser {
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-  // The closing double quote of a value that starts at from.
-  std::size_t FindQuote(std::size_t from) const {
-    // Values are mostly short: a plain loop beats a library call on them.
-    const std::size_t stop = std::min(FLen, from + 32);
-    for (std::size_t i = from; i < stop; ++i)
-      if (FText[i] == '"') return i;
-    if (stop < FLen)
-      if (const void* q = std::memchr(FText + stop, '"', FLen - stop))
-        return static_cast<std::size_t>(static_cast<const char*>(q) - FText);
-    ThrowUnterminated();
-  }
-
-  static bool HasReference(std::string_view s) {
-    if (s.size() > 32) return s.find('&') != std::string_view::npos;
-    for (char c : s)
-      if (c == '&') return true;
-    return false;
-  }
 
   [[noreturn, gnu::noinline, gnu::cold]] static void ThrowUnterminated() {
     throw EXMLError("Unterminated attribute");
@@ -205,16 +226,15 @@ class TParser {
     const auto start = static_cast<std::size_t>(raw.data() - FText);
     return Kept(start, start + raw.size());
   }
-  // The same bytes with their references decoded.
-  TXMLString Decoded(std::size_t start, std::size_t end) const {
-    const std::string_view raw(FText + start, end - start);
-    if (!HasReference(raw)) return Kept(start, end);
+  // The same bytes with their references decoded, when they hold any.
+  TXMLString Decoded(std::size_t start, std::size_t end, bool reference) const {
+    if (!reference) return Kept(start, end);
     char* out = FCopy + (start - FCopyFrom);
-    return TXMLString(out, Unescape(out, raw));
+    return TXMLString(out, Unescape(out, std::string_view(FText + start, end - start)));
   }
-  // The value of a name or string token.
+  // The value of the name or string token just read.
   TXMLString TokenText(TTokenKind kind, std::size_t start, std::size_t end) const {
-    return kind == tkString ? Decoded(start, end) : Kept(start, end);
+    return kind == tkString ? Decoded(start, end, FReference) : Kept(start, end);
   }
 
   void Parse(TXMLNode* node, int depth);
@@ -228,6 +248,7 @@ class TParser {
   std::size_t FLen;
   std::size_t FPos;
   TNodeArena* FArena = nullptr;
+  bool FReference = false;  // the last string token or text holds an "&"
   char* FCopy = nullptr;  // FCopy[i - FCopyFrom] is the tree's copy of FText[i]
   std::size_t FCopyFrom = 0;
 };
@@ -342,7 +363,7 @@ void TParser::ParseElement(TXMLNode* node, int depth) {
       // Blanks as written are dropped; blanks written as references are text.
       auto text = NewNode(node, ntText);
       const auto from = static_cast<std::size_t>(raw.data() - FText);
-      text->Value = Decoded(from, from + raw.size());
+      text->Value = Decoded(from, from + raw.size(), FReference);
       node->ChildNodes->Append(std::move(text));
     } else if (FPos + 1 < FLen && FText[FPos + 1] == '/') {
       // End tag: the name must follow "</"; the byte after it is taken as ">"
