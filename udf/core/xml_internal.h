@@ -25,18 +25,19 @@ class TNodeArena {
 
   // n bytes aligned for any node field; throws std::bad_alloc.
   void* Allocate(std::size_t n) {
-    n = (n + kAlign - 1) & ~(kAlign - 1);
-    if (static_cast<std::size_t>(FEnd - FCur) < n) Grow(n);
-    void* p = FCur;
-    FCur += n;
-    return p;
+    // Texts leave the next free byte anywhere.
+    const std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(FCur)) & (kAlign - 1);
+    if (static_cast<std::size_t>(FEnd - FCur) < n + pad) {
+      Grow(n);  // a new block begins aligned
+      return Take(n);
+    }
+    FCur += pad;
+    return Take(n);
   }
   // Bytes for a text of n bytes (no alignment).
   char* AllocateText(std::size_t n) {
     if (static_cast<std::size_t>(FEnd - FCur) < n) Grow(n);
-    char* p = FCur;
-    FCur += n;
-    return p;
+    return static_cast<char*>(Take(n));
   }
   void AddNode(TXMLNode* node) {
     if (FLive++ == 0) FRoot = node;
@@ -59,14 +60,21 @@ class TNodeArena {
   static constexpr std::size_t kAlign = 8;
   struct TBlock {
     TBlock* previous;
+    std::size_t size;
   };
   TNodeArena() = default;
   void Grow(std::size_t n);
+  void* Take(std::size_t n) {
+    void* p = FCur;
+    FCur += n;
+    return p;
+  }
 
   char* FCur = nullptr;
   char* FEnd = nullptr;
   TBlock* FLast = nullptr;  // the newest block; the first one holds the store itself
-  std::size_t FNext = 0;    // size of the next block
+  std::size_t FFirstSize = 0;  // size of the block that holds the store
+  std::size_t FNext = 0;       // size of the next block
   std::size_t FLive = 0;
   const TXMLNode* FRoot = nullptr;  // the first node made in the store
   bool FShared = false;

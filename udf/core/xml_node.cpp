@@ -35,11 +35,12 @@ constexpr std::size_t kMaxBlock = 1 << 20;
 }  // namespace
 
 TNodeArena* TNodeArena::New(std::size_t firstBlock) {
-  const std::size_t size = std::max(firstBlock, kHeader + sizeof(TBlock) + 256);
+  const std::size_t size = std::max(firstBlock, kHeader + 256);
   char* block = static_cast<char*>(::operator new(size));
   // The store lives at the head of its first block.
   auto* a = new (block) TNodeArena;
   a->FCur = block + kHeader;
+  a->FFirstSize = size;
   a->FEnd = block + size;
   a->FNext = std::min(std::max<std::size_t>(size, 8 << 10), kMaxBlock);
   return a;
@@ -50,6 +51,7 @@ void TNodeArena::Grow(std::size_t n) {
   char* block = static_cast<char*>(::operator new(size));
   auto* b = reinterpret_cast<TBlock*>(block);
   b->previous = FLast;
+  b->size = size;
   FLast = b;
   FCur = block + ((sizeof(TBlock) + kAlign - 1) & ~(kAlign - 1));
   FEnd = block + size;
@@ -57,12 +59,16 @@ void TNodeArena::Grow(std::size_t n) {
 }
 
 void TNodeArena::Destroy() {
+  // Freed nodes were marked unreadable for the sanitizer; their blocks go back whole.
   for (TBlock* b = FLast; b;) {
     TBlock* previous = b->previous;
+    ZV_UNPOISON(b, b->size);
     ::operator delete(b);
     b = previous;
   }
+  const std::size_t size = FFirstSize;
   this->~TNodeArena();
+  ZV_UNPOISON(this, size);
   ::operator delete(static_cast<void*>(this));
 }
 
