@@ -39,9 +39,7 @@ class TNodeArena {
     if (static_cast<std::size_t>(FEnd - FCur) < n) Grow(n);
     return static_cast<char*>(Take(n));
   }
-  void AddNode(TXMLNode* node) {
-    if (FLive++ == 0) FRoot = node;
-  }
+  void AddNode() { ++FLive; }
   // One node fewer; the store frees itself with its last node.
   void ReleaseNode() {
     if (--FLive == 0) Destroy();
@@ -76,7 +74,7 @@ class TNodeArena {
   std::size_t FFirstSize = 0;  // size of the block that holds the store
   std::size_t FNext = 0;       // size of the next block
   std::size_t FLive = 0;
-  const TXMLNode* FRoot = nullptr;  // the first node made in the store
+  const TXMLNode* FRoot = nullptr;  // the node the store was made for
   bool FShared = false;
 };
 
@@ -92,9 +90,8 @@ struct TNodeAccess {
     const bool withLists = type != ntAttribute;
     char* memory = static_cast<char*>(arena->Allocate(SizeOf(withLists)));
     auto* lists = withLists ? reinterpret_cast<TXMLNodeList*>(memory + sizeof(TXMLNode)) : nullptr;
-    auto* node = new (memory) TXMLNode(parent, type, ignoreCase, arena, lists);
-    arena->AddNode(node);
-    return node;
+    arena->AddNode();
+    return new (memory) TXMLNode(parent, type, ignoreCase, arena, lists);
   }
   // The same in a fresh store of about firstBlock bytes when arena is null.
   static TXMLNode* New(TNodeArena*& arena, TXMLNode* parent, TNodeType type, bool ignoreCase,

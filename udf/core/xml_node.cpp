@@ -76,15 +76,16 @@ TXMLNode* TNodeAccess::New(TNodeArena*& arena, TXMLNode* parent, TNodeType type,
                            std::size_t firstBlock) {
   // A fresh store is kept only once it holds a node, so a failed allocation
   // leaves nothing behind.
-  TNodeArena* a = arena;
-  if (!a) a = TNodeArena::New(firstBlock);
+  if (arena) return Make(arena, parent, type, ignoreCase);
+  TNodeArena* a = TNodeArena::New(firstBlock);
   TXMLNode* node;
   try {
     node = Make(a, parent, type, ignoreCase);
   } catch (...) {
-    if (!arena) a->Destroy();
+    a->Destroy();
     throw;
   }
+  a->FRoot = node;
   arena = a;
   return node;
 }

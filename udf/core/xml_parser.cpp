@@ -243,6 +243,11 @@ class TParser {
   std::unique_ptr<TXMLNode> NewNode(TXMLNode* parent, TNodeType type) {
     return std::unique_ptr<TXMLNode>(TNodeAccess::Make(FArena, parent, type, false));
   }
+  // Appends a node made here: it comes from the store of the list's owner.
+  static TXMLNode* Add(TXMLNodeList* list, std::unique_ptr<TXMLNode> node) {
+    list->Push(node.get());
+    return node.release();
+  }
 
   const char* FText;
   std::size_t FLen;
@@ -300,7 +305,7 @@ void TParser::Parse(TXMLNode* node, int depth) {
         if (last == tkName || last == tkString) declName = TokenText(last, start, end);
         auto d = NewNode(node, ntElement);
         d->Name = declName;
-        TXMLNode* decl = node->Instructions->Append(std::move(d));
+        TXMLNode* decl = Add(node->Instructions, std::move(d));
         while (last != tkClose) {
           SkipBlanks();
           last = Scan(start, end);
@@ -313,7 +318,7 @@ void TParser::Parse(TXMLNode* node, int depth) {
           auto attr = NewNode(decl, ntAttribute);
           attr->Name = attrName;
           attr->Value = declValue;
-          decl->Attributes->Append(std::move(attr));
+          Add(decl->Attributes, std::move(attr));
           if (last == tkName && !node->AllowUnquotedValues)
             throw EXMLError("Attribute value expected");
         }
@@ -349,7 +354,7 @@ void TParser::ParseElement(TXMLNode* node, int depth) {
         attr->Value = TokenText(last, start, end);
       else if (previous)
         attr->Value = previous->Value;
-      previous = node->Attributes->Append(std::move(attr));
+      previous = Add(node->Attributes, std::move(attr));
       if (last == tkName && !node->AllowUnquotedValues) throw EXMLError("Attribute value expected");
     }
   }
@@ -364,7 +369,7 @@ void TParser::ParseElement(TXMLNode* node, int depth) {
       auto text = NewNode(node, ntText);
       const auto from = static_cast<std::size_t>(raw.data() - FText);
       text->Value = Decoded(from, from + raw.size(), FReference);
-      node->ChildNodes->Append(std::move(text));
+      Add(node->ChildNodes, std::move(text));
     } else if (FPos + 1 < FLen && FText[FPos + 1] == '/') {
       // End tag: the name must follow "</"; the byte after it is taken as ">"
       // without a look.
@@ -383,7 +388,7 @@ void TParser::ParseElement(TXMLNode* node, int depth) {
       if (depth + 1 >= kXMLMaxDepth) throw EXMLError(DepthMessage());
       auto child = NewNode(node, ntElement);
       Parse(child.get(), depth + 1);
-      node->ChildNodes->Append(std::move(child));
+      Add(node->ChildNodes, std::move(child));
     }
   }
   // The end of the text closes every open element.

@@ -131,6 +131,7 @@ class TXMLNodeList {
  private:
   friend class TXMLNode;
   friend struct detail::TNodeAccess;
+  friend class detail::TParser;
   TXMLNodeList(TXMLNode* owner, bool ignoreCase) : Owner(owner), IgnoreCase(ignoreCase) {}
   ~TXMLNodeList() = default;
   void Push(TXMLNode* node) {
