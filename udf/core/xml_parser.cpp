@@ -47,12 +47,12 @@ struct TStop {
   bool reference;
 };
 
-TStop FindStop(const char* text, std::size_t i, std::size_t len, char stop) {
+static TStop FindStop(const char* text, std::size_t i, std::size_t len, char stop) {
   bool reference = false;
 #ifdef __SSE2__
   const __m128i stops = _mm_set1_epi8(stop);
   const __m128i amps = _mm_set1_epi8('&');
-  for (; len - i >= 16 && i < len; i += 16) {
+  for (; i + 16 <= len; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
     const unsigned s = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, stops)));
     const unsigned a = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, amps)));
