@@ -90,11 +90,11 @@ class TParser {
     }
     const unsigned char c = static_cast<unsigned char>(FText[FPos]);
     if (kNameChars.map[c]) {
+      // Loops run on locals: a store to a member could alias the text.
+      std::size_t p = FPos + 1;
+      while (p < FLen && kNameChars.map[static_cast<unsigned char>(FText[p])]) ++p;
       start = FPos;
-      do {
-        ++FPos;
-      } while (FPos < FLen && kNameChars.map[static_cast<unsigned char>(FText[FPos])]);
-      end = FPos;
+      end = FPos = p;
       return tkName;
     }
     switch (c) {
@@ -138,7 +138,9 @@ class TParser {
   }
 
   void SkipBlanks() {
-    while (FPos < FLen && IsBlank(static_cast<unsigned char>(FText[FPos]))) ++FPos;
+    std::size_t p = FPos;
+    while (p < FLen && IsBlank(static_cast<unsigned char>(FText[p]))) ++p;
+    FPos = p;
   }
 
   // Character data up to the next "<" (or the end), undecoded; pos moves to the "<".
