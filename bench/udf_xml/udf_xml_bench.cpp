@@ -86,6 +86,30 @@ void BM_LibXml2(benchmark::State& state) {
   state.SetLabel(std::to_string(doc.size()) + " bytes");
 }
 
+// The row document of bench/udf_sql (about 2 KB: a seance with some forty tickets),
+// read as xmlsgets reads it: parse, one value by path, tree freed.
+std::string SeanceDocument(int id) {
+  std::string tickets;
+  for (int n = 0; tickets.size() < 1800; ++n)
+    tickets += "<t n=\"" + std::to_string(1000 + n) + "\" row=\"" + std::to_string(n % 20) +
+               "\" seat=\"" + std::to_string(n % 30) + "\" price=\"250,00\"/>";
+  const std::string i = std::to_string(id);
+  return "<?xml version=\"1.0\" encoding=\"windows-1251\" ?><seans id=\"" + i +
+         "\" room=\"3\"><film>Film " + i + "</film><date>07.05.2010 19:30:00</date><tickets>" +
+         tickets + "</tickets></seans>";
+}
+
+void BM_Get2K(benchmark::State& state) {
+  const std::string doc = SeanceDocument(12345);
+  for (auto _ : state) {
+    std::string v = zv::TXMLNode::Create(doc)->GetValue("seans/film");
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+  state.SetLabel(std::to_string(doc.size()) + " bytes");
+}
+BENCHMARK(BM_Get2K)->Unit(benchmark::kMicrosecond);
+
 // Arguments: size (0: 32 KB, 1: 1 MB), text (0: Windows-1251, 1: Latin).
 #define ZV_DOCS ArgNames({"mb", "latin"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})
 BENCHMARK(BM_Core)->ZV_DOCS->Unit(benchmark::kMicrosecond);

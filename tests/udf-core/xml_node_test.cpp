@@ -195,7 +195,8 @@ TEST(XMLEscape, ValuesSurviveARoundTrip) {
   };
   for (const Case& c : cases) {
     auto doc = TXMLNode::Create(c.doc);
-    const std::string value = doc->Attributes->Count() ? doc->Attributes->Get(0)->Value : doc->GetText();
+    const std::string value =
+        doc->Attributes->Count() ? std::string(doc->Attributes->Get(0)->Value) : doc->GetText();
     EXPECT_EQ(value, c.value) << c.doc;
     EXPECT_EQ(doc->GetXML(), c.xml) << c.doc;
     EXPECT_EQ(TXMLNode::Create(c.xml)->GetXML(), c.xml);

@@ -170,6 +170,28 @@ TEST(XMLParser, CutOffInputNeverReadsPastItsEnd) {
             "<?xml version=\"1.0\" ?><r a=\"1&amp;\" b=\"x\"><![CDATA[d]]><!-- k --><x>t&lt;</x></>x/><y/></r>");
 }
 
+TEST(XMLParser, ValuesAndTextsOfEveryLength) {
+  // Values and texts are searched in blocks: their ends and references must be
+  // found wherever they fall, also in the last bytes of the text.
+  for (std::size_t len = 0; len <= 40; ++len) {
+    for (std::size_t amp : {std::string::npos, std::size_t{0}, len / 2, len ? len - 1 : 0}) {
+      if (amp != std::string::npos && amp >= len) continue;
+      std::string raw(len, 'x'), value(len, 'x');
+      if (amp != std::string::npos) {
+        raw.replace(amp, 1, "&amp;");
+        value[amp] = '&';
+      }
+      const std::string context = std::to_string(len) + "/" + std::to_string(amp);
+      auto attr = TXMLNode::Create("<a v=\"" + raw + "\"/>");
+      EXPECT_EQ(attr->Attributes->Get(0)->Value, value) << context;
+      // The text runs to the end of the document.
+      auto text = TXMLNode::Create("<a>" + raw);
+      EXPECT_EQ(text->GetText(), value) << context;
+      EXPECT_EQ(RoundTrip("<a v=\"" + raw), "ERROR: Unterminated attribute") << context;
+    }
+  }
+}
+
 TEST(XMLParser, ParseContinuesAtItsPosition) {
   // Parse reads one construct and leaves pos after it.
   const std::string text = "<a>t</a>rest";

@@ -104,21 +104,24 @@ constexpr TEntity kEntities[] = {
 
 }  // namespace
 
-void AppendUnescaped(std::string& out, std::string_view text) {
+std::size_t Unescape(char* out, std::string_view text) {
   const char* p = text.data();
   const char* end = p + text.size();
+  char* o = out;
   while (p < end) {
     const char* amp = static_cast<const char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)));
     if (!amp) {
-      out.append(p, static_cast<std::size_t>(end - p));
-      return;
+      std::memcpy(o, p, static_cast<std::size_t>(end - p));
+      o += end - p;
+      break;
     }
-    out.append(p, static_cast<std::size_t>(amp - p));
+    std::memcpy(o, p, static_cast<std::size_t>(amp - p));
+    o += amp - p;
     const std::size_t rest = static_cast<std::size_t>(end - amp - 1);
     bool done = false;
     for (const TEntity& e : kEntities) {
       if (rest >= e.length && std::memcmp(amp + 1, e.name, e.length) == 0) {
-        out += e.byte;
+        *o++ = e.byte;
         p = amp + 1 + e.length;
         done = true;
         break;
@@ -131,14 +134,21 @@ void AppendUnescaped(std::string& out, std::string_view text) {
     if (ParseCharRef(s, 0, refEnd, cp)) {
       const int b = DecodedByte(cp);
       if (b >= 0) {
-        out += static_cast<char>(b);
+        *o++ = static_cast<char>(b);
         p = amp + refEnd;
         continue;
       }
     }
-    out += '&';
+    *o++ = '&';
     p = amp + 1;
   }
+  return static_cast<std::size_t>(o - out);
+}
+
+void AppendUnescaped(std::string& out, std::string_view text) {
+  const std::size_t at = out.size();
+  out.resize(at + text.size());
+  out.resize(at + Unescape(out.data() + at, text));
 }
 
 namespace {

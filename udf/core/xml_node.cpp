@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstring>
+#include <ostream>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZV_ASAN 1
@@ -25,78 +27,72 @@ namespace zv {
 
 namespace detail {
 
-class TNodeArena {
- public:
-  ~TNodeArena() {
-    for (const TChunk& c : FChunks) {
-      ZV_UNPOISON(c.data, c.size);
-      ::operator delete(c.data);
-    }
-  }
-  void* Allocate(std::size_t n) {
-    n = (n + 15) & ~static_cast<std::size_t>(15);
-    if (static_cast<std::size_t>(FEnd - FCur) < n) Grow(n);
-    void* p = FCur;
-    FCur += n;
-    ++FLive;
-    return p;
-  }
-  void Release() {
-    if (--FLive == 0) delete this;
-  }
+namespace {
 
- private:
-  void Grow(std::size_t n) {
-    const std::size_t size = std::max(n, FNext);
-    FChunks.reserve(FChunks.size() + 1);
-    char* c = static_cast<char*>(::operator new(size));
-    FChunks.push_back({c, size});
-    FCur = c;
-    FEnd = c + size;
-    FNext = std::min<std::size_t>(FNext * 2, 1 << 20);
+constexpr std::size_t kHeader = (sizeof(TNodeArena) + 15) & ~static_cast<std::size_t>(15);
+constexpr std::size_t kMaxBlock = 1 << 20;
+
+}  // namespace
+
+TNodeArena* TNodeArena::New(std::size_t firstBlock) {
+  const std::size_t size = std::max(firstBlock, kHeader + 256);
+  char* block = static_cast<char*>(::operator new(size));
+  // The store lives at the head of its first block.
+  auto* a = new (block) TNodeArena;
+  a->FCur = block + kHeader;
+  a->FFirstSize = size;
+  a->FEnd = block + size;
+  a->FNext = std::min(std::max<std::size_t>(size, 8 << 10), kMaxBlock);
+  return a;
+}
+
+void TNodeArena::Grow(std::size_t n) {
+  const std::size_t size = std::max(n + sizeof(TBlock) + kAlign, FNext);
+  char* block = static_cast<char*>(::operator new(size));
+  auto* b = reinterpret_cast<TBlock*>(block);
+  b->previous = FLast;
+  b->size = size;
+  FLast = b;
+  FCur = block + ((sizeof(TBlock) + kAlign - 1) & ~(kAlign - 1));
+  FEnd = block + size;
+  FNext = std::min(FNext * 2, kMaxBlock);
+}
+
+void TNodeArena::Destroy() {
+  // Freed nodes were marked unreadable for the sanitizer; their blocks go back whole.
+  for (TBlock* b = FLast; b;) {
+    TBlock* previous = b->previous;
+    ZV_UNPOISON(b, b->size);
+    ::operator delete(b);
+    b = previous;
   }
+  const std::size_t size = FFirstSize;
+  this->~TNodeArena();
+  ZV_UNPOISON(this, size);
+  ::operator delete(static_cast<void*>(this));
+}
 
-  char* FCur = nullptr;
-  char* FEnd = nullptr;
-  std::size_t FNext = 8 << 10;
-  std::size_t FLive = 0;
-  struct TChunk {
-    char* data;
-    std::size_t size;
-  };
-  std::vector<TChunk> FChunks;
-};
-
-TXMLNode* TNodeAccess::New(TNodeArena*& arena, TXMLNode* parent, TNodeType type, bool ignoreCase) {
+TXMLNode* TNodeAccess::New(TNodeArena*& arena, TXMLNode* parent, TNodeType type, bool ignoreCase,
+                           std::size_t firstBlock) {
   // A fresh store is kept only once it holds a node, so a failed allocation
   // leaves nothing behind.
-  std::unique_ptr<TNodeArena> fresh;
-  TNodeArena* a = arena;
-  if (!a) {
-    fresh = std::make_unique<TNodeArena>();
-    a = fresh.get();
+  if (arena) return Make(arena, parent, type, ignoreCase);
+  TNodeArena* a = TNodeArena::New(firstBlock);
+  TXMLNode* node;
+  try {
+    node = Make(a, parent, type, ignoreCase);
+  } catch (...) {
+    a->Destroy();
+    throw;
   }
-  void* memory = a->Allocate(sizeof(TXMLNode));
-  if (fresh) arena = fresh.release();
-  TXMLNode* node = new (memory) TXMLNode(parent, type, ignoreCase);  // does not throw
-  node->FArena = a;
+  a->FRoot = node;
+  arena = a;
   return node;
 }
 
-TNodeArena* TNodeAccess::ArenaOf(TXMLNode* node) { return node->FArena; }
+TNodeArena* TNodeAccess::ArenaOf(const TXMLNode* node) { return node->FArena; }
 
 }  // namespace detail
-
-void TXMLNode::operator delete(TXMLNode* node, std::destroying_delete_t) {
-  detail::TNodeArena* arena = node->FArena;
-  node->~TXMLNode();
-  if (arena) {
-    ZV_POISON(node, sizeof(TXMLNode));
-    arena->Release();
-  }
-  else
-    ::operator delete(node);
-}
 
 namespace {
 
@@ -104,23 +100,98 @@ namespace {
   throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
+// The nodes still to be freed while a subtree goes: on the thread's stack until
+// a wide tree needs more.
+class TFreeStack {
+ public:
+  bool Empty() const { return FCount == 0 && FMore.empty(); }
+  void Push(TXMLNode* const* nodes, std::size_t n) {
+    if (n <= kLocal - FCount) {
+      std::copy(nodes, nodes + n, FLocal + FCount);
+      FCount += n;
+    } else {
+      FMore.insert(FMore.end(), nodes, nodes + n);
+    }
+  }
+  TXMLNode* Pop() {
+    if (!FMore.empty()) {
+      TXMLNode* n = FMore.back();
+      FMore.pop_back();
+      return n;
+    }
+    return FLocal[--FCount];
+  }
+
+ private:
+  static constexpr std::size_t kLocal = 256;
+  TXMLNode* FLocal[kLocal];
+  std::size_t FCount = 0;
+  std::vector<TXMLNode*> FMore;
+};
+
 }  // namespace
+
+std::ostream& operator<<(std::ostream& out, const TXMLString& s) { return out << s.View(); }
+
+namespace {
+
+// A node's memory is given back to its store, which goes with its last node.
+void Release(TXMLNode* node, detail::TNodeArena* arena, bool withLists) {
+  ZV_POISON(node, detail::TNodeAccess::SizeOf(withLists));
+  arena->ReleaseNode();
+}
+
+}  // namespace
+
+template <class Stack>
+void TXMLNode::ReleaseNodesInto(Stack& work) {
+  if (!Attributes) return;
+  // Attributes have nothing below them: they go at once.
+  for (TXMLNode* a : *Attributes) {
+    if (a->Attributes) {
+      work.Push(&a, 1);  // a node of another type appended as an attribute
+      continue;
+    }
+    Release(a, a->FArena, false);
+  }
+  Attributes->FCount = 0;
+  work.Push(ChildNodes->FItems, ChildNodes->FCount);
+  ChildNodes->FCount = 0;
+  if (Instructions) {
+    work.Push(Instructions->FItems, Instructions->FCount);
+    Instructions->FCount = 0;
+  }
+}
+
+// Each node hands its own nodes over before it goes, so that no destructor
+// recurses however deep the tree is.
+void TXMLNode::operator delete(TXMLNode* node, std::destroying_delete_t) {
+  if (node->FArena->IsWholeTree(node)) {
+    node->FArena->Destroy();
+    return;
+  }
+  TFreeStack work;
+  for (;;) {
+    node->ReleaseNodesInto(work);
+    Release(node, node->FArena, node->Attributes != nullptr);
+    if (work.Empty()) break;
+    node = work.Pop();
+  }
+}
 
 // ---- TXMLNodeList -------------------------------------------------------------------
 
-TXMLNodeList::~TXMLNodeList() { FreeNodes(); }
-
 TXMLNode* TXMLNodeList::Get(int index) const {
   if (index < 0 || index >= Count()) ThrowListIndex(index);
-  return FItems[static_cast<std::size_t>(index)];
+  return FItems[index];
 }
 
 TXMLNode* TXMLNodeList::FindByName(std::string_view name) const {
   if (IgnoreCase) {
-    for (TXMLNode* n : FItems)
+    for (TXMLNode* n : *this)
       if (SameText(n->Name, name)) return n;
   } else {
-    for (TXMLNode* n : FItems)
+    for (TXMLNode* n : *this)
       if (n->Name == name) return n;
   }
   return nullptr;
@@ -128,7 +199,7 @@ TXMLNode* TXMLNodeList::FindByName(std::string_view name) const {
 
 TXMLNode* TXMLNodeList::FindByAttribute(std::string_view name, std::string_view attrName,
                                         std::string_view value) const {
-  for (TXMLNode* n : FItems) {
+  for (TXMLNode* n : *this) {
     if (n->Name != name) continue;
     TXMLNode* attr = n->Attributes ? n->Attributes->FindByName(attrName) : nullptr;
     if (attr ? attr->Value == value : value.empty()) return n;
@@ -138,69 +209,62 @@ TXMLNode* TXMLNodeList::FindByAttribute(std::string_view name, std::string_view 
 
 TXMLNode* TXMLNodeList::AddNode(std::string_view name, std::string_view value,
                                 TNodeType nodeType) {
-  return Append(TXMLNode::CreateNode(name, Owner, nodeType, value));
+  std::unique_ptr<TXMLNode> node(detail::TNodeAccess::Make(Owner->FArena, Owner, nodeType, false));
+  node->Name = node->Keep(name);
+  node->Value = node->Keep(value);
+  return Append(std::move(node));
 }
 
-TXMLNode* TXMLNodeList::Append(std::unique_ptr<TXMLNode> node) {
-  FItems.push_back(node.get());
-  return node.release();
+void TXMLNodeList::Adopt(TXMLNode* node) {
+  Owner->FArena->MarkShared();
+  node->FArena->MarkShared();
+}
+
+void TXMLNodeList::Grow() {
+  // Slots come from the owner's store; the old ones stay there unused.
+  const std::uint32_t capacity = FCapacity ? FCapacity * 2 : 4;
+  auto* items = static_cast<TXMLNode**>(Owner->FArena->Allocate(capacity * sizeof(TXMLNode*)));
+  if (FCount) std::memcpy(items, FItems, FCount * sizeof(TXMLNode*));
+  FItems = items;
+  FCapacity = capacity;
 }
 
 void TXMLNodeList::DeleteNode(TXMLNode* node) {
-  auto it = std::find(FItems.begin(), FItems.end(), node);
-  if (it == FItems.end()) return;
-  FItems.erase(it);
+  TXMLNode** it = std::find(FItems, FItems + FCount, node);
+  if (it == FItems + FCount) return;
+  std::memmove(it, it + 1, static_cast<std::size_t>(FItems + FCount - it - 1) * sizeof(TXMLNode*));
+  --FCount;
   delete node;
 }
 
 void TXMLNodeList::FreeNodes() {
-  if (FItems.empty()) return;
-  std::vector<TXMLNode*> work;
-  work.swap(FItems);
-  // Each node hands its own nodes over before it is deleted, so that no
-  // destructor recurses however deep the tree is.
-  while (!work.empty()) {
-    TXMLNode* node = work.back();
-    work.pop_back();
-    node->ReleaseNodesInto(work);
-    delete node;
-  }
+  if (FCount == 0) return;
+  const std::uint32_t n = FCount;
+  FCount = 0;
+  for (std::uint32_t i = 0; i < n; ++i) delete FItems[i];
 }
 
 // ---- TXMLNode -----------------------------------------------------------------------
 
-TXMLNode::TXMLNode(TXMLNode* parent, TNodeType nodeType, bool ignoreCase)
-    : Parent(parent),
-      NodeType(nodeType),
-      Attributes(nodeType == ntAttribute ? nullptr : &FAttributes),
-      ChildNodes(nodeType == ntAttribute ? nullptr : &FChildNodes),
-      AllowUnquotedValues(nodeType != ntAttribute && parent ? parent->AllowUnquotedValues : false),
-      IgnoreCase(nodeType == ntAttribute ? false : (parent ? parent->IgnoreCase : ignoreCase)),
-      FAttributes(this, IgnoreCase),
-      FChildNodes(this, IgnoreCase) {}
 
-TXMLNode::~TXMLNode() {
-  if (FAttributes.FItems.empty() && FChildNodes.FItems.empty() && !Instructions) return;
-  FAttributes.FreeNodes();
-  FChildNodes.FreeNodes();
-  Instructions.reset();
+TXMLString TXMLNode::Keep(std::string_view text) {
+  if (text.empty()) return {};
+  char* p = FArena->AllocateText(text.size());
+  std::memcpy(p, text.data(), text.size());
+  return {p, text.size()};
 }
 
-void TXMLNode::ReleaseNodesInto(std::vector<TXMLNode*>& work) {
-  work.insert(work.end(), FAttributes.FItems.begin(), FAttributes.FItems.end());
-  FAttributes.FItems.clear();
-  work.insert(work.end(), FChildNodes.FItems.begin(), FChildNodes.FItems.end());
-  FChildNodes.FItems.clear();
-  if (Instructions) {
-    work.insert(work.end(), Instructions->FItems.begin(), Instructions->FItems.end());
-    Instructions->FItems.clear();
-  }
+TXMLNodeList* TXMLNode::NewList() {
+  return new (FArena->Allocate(sizeof(TXMLNodeList))) TXMLNodeList(this, IgnoreCase);
 }
 
 std::unique_ptr<TXMLNode> TXMLNode::Create(std::string_view text, bool ignoreCase,
                                            TXMLNode* parent) {
+  // Room for the text's copy and, in a first block, for the nodes of a
+  // typical document of that size.
   detail::TNodeArena* arena = nullptr;
-  std::unique_ptr<TXMLNode> node(detail::TNodeAccess::New(arena, parent, ntElement, ignoreCase));
+  const std::size_t block = std::min<std::size_t>(1024 + text.size() * 12, 1 << 20);
+  std::unique_ptr<TXMLNode> node(detail::TNodeAccess::New(arena, parent, ntElement, ignoreCase, block));
   if (!text.empty()) {
     std::size_t pos = 0;
     node->Parse(text, pos, text.size());
@@ -210,9 +274,12 @@ std::unique_ptr<TXMLNode> TXMLNode::Create(std::string_view text, bool ignoreCas
 
 std::unique_ptr<TXMLNode> TXMLNode::CreateNode(std::string_view name, TXMLNode* parent,
                                                TNodeType nodeType, std::string_view value) {
-  auto node = std::make_unique<TXMLNode>(parent, nodeType, false);
-  node->Name.assign(name);
-  node->Value.assign(value);
+  detail::TNodeArena* arena = parent ? parent->FArena : nullptr;
+  // A node made in its parent's store stands outside that tree for now.
+  if (arena) arena->MarkShared();
+  std::unique_ptr<TXMLNode> node(detail::TNodeAccess::New(arena, parent, nodeType, false));
+  node->Name = node->Keep(name);
+  node->Value = node->Keep(value);
   return node;
 }
 
@@ -225,13 +292,13 @@ std::string TXMLNode::GetText() const {
   switch (NodeType) {
     case ntElement:
       for (const TXMLNode* c : *ChildNodes)
-        if (c->NodeType == ntText || c->NodeType == ntCData) return c->Value;
+        if (c->NodeType == ntText || c->NodeType == ntCData) return std::string(c->Value);
       return {};
     case ntAttribute:
     case ntText:
     case ntCData:
     case ntComment:
-      return Value;
+      return std::string(Value);
   }
   return {};
 }
@@ -249,7 +316,7 @@ void TXMLNode::SetText(std::string_view text) {
     case ntAttribute:
     case ntText:
     case ntCData:
-      Value.assign(text);
+      Value = Keep(text);
       return;
     case ntComment:
       return;
@@ -262,7 +329,7 @@ void TXMLNode::SetAttribute(std::string_view name, std::string_view value) {
   if (value.empty()) {
     if (attr) Attributes->DeleteNode(attr);
   } else if (attr) {
-    attr->Value.assign(value);
+    attr->Value = attr->Keep(value);
   } else {
     Attributes->AddNode(name, value, ntAttribute);
   }

@@ -1,6 +1,9 @@
 // The recursive-descent reader of documents and the compact writer.
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/xml_internal.h"
 #include "core/xml_lexer.h"
@@ -31,22 +34,69 @@ bool AllBlank(std::string_view s) {
   return true;
 }
 
+}  // namespace
+
+namespace detail {
+
+// The first byte stop at or after i (len when there is none), and whether an
+// "&" comes before it. Values and texts are searched 16 bytes at a time where
+// the text has them: they are short and of every length, so a byte loop would
+// mostly pay for guessing wrong where it ends.
+struct TStop {
+  std::size_t at;
+  bool reference;
+};
+
+static TStop FindStop(const char* text, std::size_t i, std::size_t len, char stop) {
+  bool reference = false;
+#ifdef __SSE2__
+  const __m128i stops = _mm_set1_epi8(stop);
+  const __m128i amps = _mm_set1_epi8('&');
+  for (; i + 16 <= len; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const unsigned s = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, stops)));
+    const unsigned a = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, amps)));
+    if (s) {
+      const unsigned before = (s & (0u - s)) - 1;
+      return {i + static_cast<std::size_t>(__builtin_ctz(s)), reference || (a & before) != 0};
+    }
+    reference = reference || a != 0;
+  }
+#endif
+  for (; i < len; ++i) {
+    if (text[i] == stop) return {i, reference};
+    reference = reference || text[i] == '&';
+  }
+  return {len, reference};
+}
+
+// The lexer and the reader. The tree keeps a copy of the text in its store and
+// every name and value is a piece of that copy; a value with references is
+// decoded into the copy in place of its raw bytes (decoding never lengthens
+// it). Error snippets are always taken from the caller's text.
 class TParser {
  public:
   TParser(std::string_view text, std::size_t len, std::size_t pos)
       : FText(text.data()), FLen(std::min(len, text.size())), FPos(pos) {}
 
-  // New nodes go to the store of the node the parse began on.
-  void UseArena(detail::TNodeArena* arena) { FArena = arena; }
-
   std::size_t Pos() const { return FPos; }
 
-  TTokenKind ReadToken(std::string& token) {
+  // One token at pos. [start, end) is the run of a tkName (empty at the end of
+  // the text) or the raw value between the quotes of a tkString.
+  TTokenKind Scan(std::size_t& start, std::size_t& end) {
     if (FPos >= FLen) {
-      token.clear();
+      start = end = FPos;
       return tkName;
     }
     const unsigned char c = static_cast<unsigned char>(FText[FPos]);
+    if (kNameChars.map[c]) {
+      // Loops run on locals: a store to a member could alias the text.
+      std::size_t p = FPos + 1;
+      while (p < FLen && kNameChars.map[static_cast<unsigned char>(FText[p])]) ++p;
+      start = FPos;
+      end = FPos = p;
+      return tkName;
+    }
     switch (c) {
       case '>':
         ++FPos;
@@ -61,66 +111,92 @@ class TParser {
         ++FPos;
         return tkQuestion;
       case '"': {
-        const char* start = FText + FPos + 1;
-        const void* q = std::memchr(start, '"', FLen - FPos - 1);
-        if (!q) throw EXMLError("Unterminated attribute");
-        const char* close = static_cast<const char*>(q);
-        token.clear();
-        detail::AppendUnescaped(token, std::string_view(start, static_cast<std::size_t>(close - start)));
-        FPos = static_cast<std::size_t>(close - FText) + 1;
+        start = FPos + 1;
+        const TStop quote = FindStop(FText, start, FLen, '"');
+        if (quote.at == FLen) ThrowUnterminated();
+        FReference = quote.reference;
+        end = quote.at;
+        FPos = end + 1;
         return tkString;
       }
       default:
-        break;
+        ThrowIllegalSymbol(FPos, c);
     }
-    if (kNameChars.map[c]) {
-      const std::size_t start = FPos;
-      do {
-        ++FPos;
-      } while (FPos < FLen && kNameChars.map[static_cast<unsigned char>(FText[FPos])]);
-      token.assign(FText + start, FPos - start);
-      return tkName;
+  }
+
+  // The lexer's own entry: the token decoded into a string.
+  TTokenKind ReadToken(std::string& token) {
+    std::size_t start, end;
+    const TTokenKind kind = Scan(start, end);
+    if (kind == tkName) {
+      token.assign(FText + start, end - start);
+    } else if (kind == tkString) {
+      token.clear();
+      AppendUnescaped(token, std::string_view(FText + start, end - start));
     }
-    std::string m = std::to_string(FPos);
+    return kind;
+  }
+
+  void SkipBlanks() {
+    std::size_t p = FPos;
+    while (p < FLen && IsBlank(static_cast<unsigned char>(FText[p]))) ++p;
+    FPos = p;
+  }
+
+  // Character data up to the next "<" (or the end), undecoded; pos moves to the "<".
+  // FReference tells whether it holds an "&".
+  std::string_view TakeRawText() {
+    if (FPos >= FLen) return {};
+    const std::size_t start = FPos;
+    const TStop lt = FindStop(FText, FPos, FLen, '<');
+    FPos = lt.at;
+    FReference = lt.reference;
+    return std::string_view(FText + start, FPos - start);
+  }
+
+  // Comment content up to "-->"; pos moves past it.
+  std::string_view TakeComment() {
+    const std::size_t end = Find("-->", 3);
+    if (end == kNone) throw EXMLError(kNoCommentEnd);
+    return Take(end, 3);
+  }
+
+  // CDATA content up to "]]>" or the end of the text; pos moves past it.
+  std::string_view TakeCData() {
+    const std::size_t end = Find("]]>", 3);
+    return end == kNone ? Take(FLen, 0) : Take(end, 3);
+  }
+
+  // Parses into node, whose store receives the copy of the text from pos on.
+  void ParseInto(TXMLNode* node, int depth) {
+    FArena = node->FArena;
+    const std::size_t n = FPos < FLen ? FLen - FPos : 0;
+    FCopy = FArena->AllocateText(n + 1);
+    if (n) std::memcpy(FCopy, FText + FPos, n);
+    FCopyFrom = FPos;
+    Parse(node, depth);
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  [[noreturn, gnu::noinline, gnu::cold]] static void ThrowUnterminated() {
+    throw EXMLError("Unterminated attribute");
+  }
+
+  [[noreturn, gnu::noinline, gnu::cold]] static void ThrowIllegalSymbol(std::size_t pos, unsigned char c) {
+    std::string m = std::to_string(pos);
     m += " :Illegal symbol in XML:";
     m += static_cast<char>(c);
     throw EXMLError(std::move(m));
   }
 
-  void SkipBlanks() {
-    while (FPos < FLen && IsBlank(static_cast<unsigned char>(FText[FPos]))) ++FPos;
+  // The text from pos to end; pos moves past end and a terminator of skip bytes.
+  std::string_view Take(std::size_t end, std::size_t skip) {
+    const std::string_view r(FText + FPos, end - FPos);
+    FPos = end + skip;
+    return r;
   }
-
-  std::string ReadText() {
-    std::string out;
-    detail::AppendUnescaped(out, TakeRawText());
-    return out;
-  }
-
-  std::string ReadComment() {
-    const std::size_t end = Find("-->", 3);
-    if (end == kNone) throw EXMLError(kNoCommentEnd);
-    std::string value(FText + FPos, end - FPos);
-    FPos = end + 3;
-    return value;
-  }
-
-  std::string ReadCData() {
-    const std::size_t end = Find("]]>", 3);
-    if (end == kNone) {
-      std::string value(FText + FPos, FLen - FPos);
-      FPos = FLen;
-      return value;
-    }
-    std::string value(FText + FPos, end - FPos);
-    FPos = end + 3;
-    return value;
-  }
-
-  void Parse(TXMLNode* node, int depth);
-
- private:
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   // Offset of the first occurrence of a pattern lying wholly within the text,
   // searched from pos.
@@ -135,14 +211,6 @@ class TParser {
     return FLen - FPos >= n && std::memcmp(FText + FPos, pattern, n) == 0;
   }
 
-  std::string_view TakeRawText() {
-    if (FPos >= FLen) return {};
-    const std::size_t start = FPos;
-    const void* lt = std::memchr(FText + FPos, '<', FLen - FPos);
-    FPos = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - FText) : FLen;
-    return std::string_view(FText + start, FPos - start);
-  }
-
   // count bytes from before bytes ahead of ref, within the text up to its first NUL.
   std::string Snippet(std::size_t ref, std::size_t before, std::size_t count) const {
     const void* nul = std::memchr(FText, 0, FLen);
@@ -152,28 +220,59 @@ class TParser {
     return std::string(FText + start, std::min(count, limit - start));
   }
 
+  // The tree's copy of the text bytes [start, end), as they are.
+  TXMLString Kept(std::size_t start, std::size_t end) const {
+    return TXMLString(FCopy + (start - FCopyFrom), end - start);
+  }
+  TXMLString Kept(std::string_view raw) const {
+    const auto start = static_cast<std::size_t>(raw.data() - FText);
+    return Kept(start, start + raw.size());
+  }
+  // The same bytes with their references decoded, when they hold any.
+  TXMLString Decoded(std::size_t start, std::size_t end, bool reference) const {
+    if (!reference) return Kept(start, end);
+    char* out = FCopy + (start - FCopyFrom);
+    return TXMLString(out, Unescape(out, std::string_view(FText + start, end - start)));
+  }
+  // The value of the name or string token just read.
+  TXMLString TokenText(TTokenKind kind, std::size_t start, std::size_t end) const {
+    return kind == tkString ? Decoded(start, end, FReference) : Kept(start, end);
+  }
+
+  void Parse(TXMLNode* node, int depth);
   void ParseElement(TXMLNode* node, int depth);
 
   std::unique_ptr<TXMLNode> NewNode(TXMLNode* parent, TNodeType type) {
-    return std::unique_ptr<TXMLNode>(detail::TNodeAccess::New(FArena, parent, type, false));
+    return std::unique_ptr<TXMLNode>(TNodeAccess::Make(FArena, parent, type, false));
+  }
+  // Appends a node made here: it comes from the store of the list's owner.
+  static TXMLNode* Add(TXMLNodeList* list, std::unique_ptr<TXMLNode> node) {
+    list->Push(node.get());
+    return node.release();
   }
 
   const char* FText;
   std::size_t FLen;
   std::size_t FPos;
-  detail::TNodeArena* FArena = nullptr;
+  TNodeArena* FArena = nullptr;
+  bool FReference = false;  // the last string token or text holds an "&"
+  char* FCopy = nullptr;  // FCopy[i - FCopyFrom] is the tree's copy of FText[i]
+  std::size_t FCopyFrom = 0;
 };
 
 void TParser::Parse(TXMLNode* node, int depth) {
+  static constexpr TXMLString kCDataName("#cdata-section", 14);
+  static constexpr TXMLString kCommentName("#comment", 8);
   if (depth >= kXMLMaxDepth) throw EXMLError(DepthMessage());
   // A declaration's name or value given by a punctuation token repeats the one
   // read before for the same node.
-  std::string declName, declValue, token;
+  TXMLString declName, declValue;
+  std::size_t start, end;
   for (;;) {
     if (FPos >= FLen || FText[FPos] != '<') throw EXMLError("< expected");
     ++FPos;
-    const TTokenKind kind = ReadToken(node->Name);
-    if (kind != tkName) node->Name.clear();
+    const TTokenKind kind = Scan(start, end);
+    node->Name = kind == tkName ? Kept(start, end) : TXMLString();
     switch (kind) {
       case tkName:
         ParseElement(node, depth);
@@ -181,21 +280,21 @@ void TParser::Parse(TXMLNode* node, int depth) {
       case tkBang:
         if (Follows("[CDATA[", 7)) {
           FPos += 7;
-          node->Name = "#cdata-section";
-          node->Value = ReadCData();
+          node->Name = kCDataName;
+          node->Value = Kept(TakeCData());
           node->NodeType = ntCData;
           return;
         }
         if (Follows("--", 2)) {
           FPos += 2;
-          node->Name = "#comment";
+          node->Name = kCommentName;
           node->NodeType = ntComment;
-          node->Value = ReadComment();
+          node->Value = Kept(TakeComment());
           SkipBlanks();
           if (node->Parent) return;
           // A comment before the root is not kept.
           node->NodeType = ntElement;
-          node->Value.clear();
+          node->Value = {};
           continue;
         }
         // Any other "<!" construct: an element without a name; the rest of the
@@ -203,17 +302,25 @@ void TParser::Parse(TXMLNode* node, int depth) {
         return;
       case tkQuestion: {
         if (Find("?>", 2) == kNone) throw EXMLError("Unclosed XML header");
-        if (!node->Instructions) node->Instructions = std::make_unique<TXMLNodeList>(node, node->IgnoreCase);
-        TTokenKind last = ReadToken(declName);
-        TXMLNode* decl = node->Instructions->AddNode(declName, {}, ntElement);
+        if (!node->Instructions) node->Instructions = node->NewList();
+        TTokenKind last = Scan(start, end);
+        if (last == tkName || last == tkString) declName = TokenText(last, start, end);
+        auto d = NewNode(node, ntElement);
+        d->Name = declName;
+        TXMLNode* decl = Add(node->Instructions, std::move(d));
         while (last != tkClose) {
           SkipBlanks();
-          last = ReadToken(token);
+          last = Scan(start, end);
           if (last != tkName) continue;
+          const TXMLString attrName = Kept(start, end);
           if (FPos >= FLen || FText[FPos] != '=') throw EXMLError("= expected");
           ++FPos;
-          last = ReadToken(declValue);
-          decl->Attributes->AddNode(token, declValue, ntAttribute);
+          last = Scan(start, end);
+          if (last == tkName || last == tkString) declValue = TokenText(last, start, end);
+          auto attr = NewNode(decl, ntAttribute);
+          attr->Name = attrName;
+          attr->Value = declValue;
+          Add(decl->Attributes, std::move(attr));
           if (last == tkName && !node->AllowUnquotedValues)
             throw EXMLError("Attribute value expected");
         }
@@ -228,24 +335,28 @@ void TParser::Parse(TXMLNode* node, int depth) {
 
 void TParser::ParseElement(TXMLNode* node, int depth) {
   // Start tag.
-  std::string name;
   bool empty = false;
-  TXMLNode* previous = nullptr;  // the attribute whose value a punctuation value repeats
+  const TXMLNode* previous = nullptr;  // the attribute whose value a punctuation value repeats
   TTokenKind last = tkName;
+  std::size_t start, end;
   while (last != tkClose) {
     SkipBlanks();
-    last = ReadToken(name);
+    last = Scan(start, end);
     if (last == tkSlash) {
       empty = true;
     } else if (last == tkName) {
+      const TXMLString name = Kept(start, end);
       SkipBlanks();
       if (FPos >= FLen || FText[FPos] != '=') throw EXMLError("= expected:" + Snippet(FPos, 51, 100));
       ++FPos;
+      last = Scan(start, end);
       auto attr = NewNode(node, ntAttribute);
-      attr->Name = std::move(name);
-      last = ReadToken(attr->Value);
-      if (last != tkName && last != tkString && previous) attr->Value = previous->Value;
-      previous = node->Attributes->Append(std::move(attr));
+      attr->Name = name;
+      if (last == tkName || last == tkString)
+        attr->Value = TokenText(last, start, end);
+      else if (previous)
+        attr->Value = previous->Value;
+      previous = Add(node->Attributes, std::move(attr));
       if (last == tkName && !node->AllowUnquotedValues) throw EXMLError("Attribute value expected");
     }
   }
@@ -258,12 +369,13 @@ void TParser::ParseElement(TXMLNode* node, int depth) {
       if (AllBlank(raw)) continue;
       // Blanks as written are dropped; blanks written as references are text.
       auto text = NewNode(node, ntText);
-      detail::AppendUnescaped(text->Value, raw);
-      node->ChildNodes->Append(std::move(text));
+      const auto from = static_cast<std::size_t>(raw.data() - FText);
+      text->Value = Decoded(from, from + raw.size(), FReference);
+      Add(node->ChildNodes, std::move(text));
     } else if (FPos + 1 < FLen && FText[FPos + 1] == '/') {
       // End tag: the name must follow "</"; the byte after it is taken as ">"
       // without a look.
-      const std::string& n = node->Name;
+      const TXMLString& n = node->Name;
       const std::size_t at = FPos + 2;
       if (FLen - at < n.size() || std::memcmp(FText + at, n.data(), n.size()) != 0) {
         std::string m = "Tag order error. Tag: \"";
@@ -278,11 +390,15 @@ void TParser::ParseElement(TXMLNode* node, int depth) {
       if (depth + 1 >= kXMLMaxDepth) throw EXMLError(DepthMessage());
       auto child = NewNode(node, ntElement);
       Parse(child.get(), depth + 1);
-      node->ChildNodes->Append(std::move(child));
+      Add(node->ChildNodes, std::move(child));
     }
   }
   // The end of the text closes every open element.
 }
+
+}  // namespace detail
+
+namespace {
 
 // ---- writer -------------------------------------------------------------------------
 
@@ -388,35 +504,36 @@ bool WriteOpen(std::string& out, const TXMLNode* node, bool afterComment = false
 // ---- lexer entry points ---------------------------------------------------------------
 
 TTokenKind ReadToken(std::string_view text, std::size_t& pos, std::size_t len, std::string& token) {
-  TParser p(text, len, pos);
+  detail::TParser p(text, len, pos);
   const TTokenKind k = p.ReadToken(token);
   pos = p.Pos();
   return k;
 }
 
 void SkipBlanks(std::string_view text, std::size_t& pos, std::size_t len) {
-  TParser p(text, len, pos);
+  detail::TParser p(text, len, pos);
   p.SkipBlanks();
   pos = p.Pos();
 }
 
 std::string ReadText(std::string_view text, std::size_t& pos, std::size_t len) {
-  TParser p(text, len, pos);
-  std::string r = p.ReadText();
+  detail::TParser p(text, len, pos);
+  std::string r;
+  detail::AppendUnescaped(r, p.TakeRawText());
   pos = p.Pos();
   return r;
 }
 
 std::string ReadComment(std::string_view text, std::size_t& pos, std::size_t len) {
-  TParser p(text, len, pos);
-  std::string r = p.ReadComment();
+  detail::TParser p(text, len, pos);
+  std::string r(p.TakeComment());
   pos = p.Pos();
   return r;
 }
 
 std::string ReadCData(std::string_view text, std::size_t& pos, std::size_t len) {
-  TParser p(text, len, pos);
-  std::string r = p.ReadCData();
+  detail::TParser p(text, len, pos);
+  std::string r(p.TakeCData());
   pos = p.Pos();
   return r;
 }
@@ -424,9 +541,8 @@ std::string ReadCData(std::string_view text, std::size_t& pos, std::size_t len) 
 // ---- TXMLNode -------------------------------------------------------------------------
 
 void TXMLNode::Parse(std::string_view text, std::size_t& pos, std::size_t len, int depth) {
-  TParser p(text, len, pos);
-  p.UseArena(detail::TNodeAccess::ArenaOf(this));
-  p.Parse(this, depth);
+  detail::TParser p(text, len, pos);
+  p.ParseInto(this, depth);
   pos = p.Pos();
 }
 

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <new>
 #include <string>
@@ -60,26 +61,55 @@ class TXMLNode;
 namespace detail {
 class TNodeArena;
 struct TNodeAccess;
+class TParser;
 }  // namespace detail
 
+// A node's name or value. The bytes live in the store of the node's tree (or
+// are a constant), so a tree keeps its texts without one heap block each and
+// frees them all at once. Read it like a std::string_view; it is changed only
+// through the node (SetText, SetAttribute, the parser and the path engine).
+class TXMLString {
+ public:
+  constexpr TXMLString() = default;
+
+  const char* data() const { return FData; }
+  std::size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  std::string_view View() const { return {FData, FSize}; }
+  operator std::string_view() const { return View(); }
+
+  friend bool operator==(const TXMLString& a, const TXMLString& b) { return a.View() == b.View(); }
+  friend bool operator==(const TXMLString& a, std::string_view b) { return a.View() == b; }
+
+ private:
+  friend class TXMLNode;
+  friend class detail::TParser;
+  constexpr TXMLString(const char* data, std::size_t size) : FData(data), FSize(size) {}
+
+  const char* FData = "";
+  std::size_t FSize = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const TXMLString& s);
+
 // An ordered list of owned nodes: a node's Attributes, ChildNodes or Instructions.
+// A list and its slots live in the store of its owner's tree and go with the
+// owner: deleting a node deletes the nodes of its lists.
 class TXMLNodeList {
  public:
-  TXMLNodeList(TXMLNode* owner, bool ignoreCase) : Owner(owner), IgnoreCase(ignoreCase) {}
-  ~TXMLNodeList();
   TXMLNodeList(const TXMLNodeList&) = delete;
   TXMLNodeList& operator=(const TXMLNodeList&) = delete;
 
   TXMLNode* Owner;  // the node whose list this is; not owning
   bool IgnoreCase;  // FindByName compares with SameText when true
 
-  int Count() const { return static_cast<int>(FItems.size()); }
+  int Count() const { return static_cast<int>(FCount); }
   // The node at a 0-based index; outside the list throws EListError.
   TXMLNode* Get(int index) const;
   // Unchecked access for loops over 0..Count()-1.
-  TXMLNode* operator[](int index) const { return FItems[static_cast<std::size_t>(index)]; }
-  TXMLNode* const* begin() const { return FItems.data(); }
-  TXMLNode* const* end() const { return FItems.data() + FItems.size(); }
+  TXMLNode* operator[](int index) const { return FItems[index]; }
+  TXMLNode* const* begin() const { return FItems; }
+  TXMLNode* const* end() const { return FItems + FCount; }
 
   // The first node whose Name equals name (SameStr, or SameText when IgnoreCase).
   TXMLNode* FindByName(std::string_view name) const;
@@ -100,7 +130,21 @@ class TXMLNodeList {
 
  private:
   friend class TXMLNode;
-  std::vector<TXMLNode*> FItems;
+  friend struct detail::TNodeAccess;
+  friend class detail::TParser;
+  TXMLNodeList(TXMLNode* owner, bool ignoreCase) : Owner(owner), IgnoreCase(ignoreCase) {}
+  ~TXMLNodeList() = default;
+  void Push(TXMLNode* node) {
+    if (FCount == FCapacity) Grow();
+    FItems[FCount++] = node;
+  }
+  void Grow();
+  // Notes that node comes from another tree's store.
+  void Adopt(TXMLNode* node);
+
+  TXMLNode** FItems = nullptr;
+  std::uint32_t FCount = 0;
+  std::uint32_t FCapacity = 0;
 };
 
 class TXMLNode {
@@ -115,22 +159,21 @@ class TXMLNode {
   // an attribute gets no lists.
   static std::unique_ptr<TXMLNode> CreateNode(std::string_view name, TXMLNode* parent,
                                               TNodeType nodeType, std::string_view value);
-  ~TXMLNode();
+  ~TXMLNode() = default;
   TXMLNode(const TXMLNode&) = delete;
   TXMLNode& operator=(const TXMLNode&) = delete;
-  // A parsed tree keeps its nodes in blocks of its own; delete (and unique_ptr)
-  // work on any node as usual.
+  // Every node lives in the block store of the tree it was made for; delete
+  // (and unique_ptr) destroy a node with its whole subtree, without recursion.
   static void operator delete(TXMLNode* node, std::destroying_delete_t);
-  static void operator delete(void* p) { ::operator delete(p); }
 
   // ---- fields ------------------------------------------------------------------
-  std::string Value;        // attribute value, text, CDATA or comment content
+  TXMLString Value;         // attribute value, text, CDATA or comment content
   TXMLNode* Parent;         // not owning; none for a root (also an inserted root)
   TNodeType NodeType;
-  std::string Name;         // element/attribute/declaration name, "#cdata-section", "#comment"
+  TXMLString Name;          // element/attribute/declaration name, "#cdata-section", "#comment"
   TXMLNodeList* const Attributes;  // null on attribute nodes
   TXMLNodeList* const ChildNodes;  // null on attribute nodes
-  std::unique_ptr<TXMLNodeList> Instructions;  // declarations read before this node; null until one
+  TXMLNodeList* Instructions = nullptr;  // owned: declarations read before this node; null until one
   bool AllowUnquotedValues;
   bool IgnoreCase;
 
@@ -196,22 +239,30 @@ class TXMLNode {
   // The topmost ancestor by Parent.
   TXMLNode* Root();
 
-  // Internal: the constructor behind Create/CreateNode. An attribute gets no
-  // lists; any other node takes AllowUnquotedValues and IgnoreCase from its
-  // parent, or ignoreCase without one.
-  TXMLNode(TXMLNode* parent, TNodeType nodeType, bool ignoreCase);
-
  private:
   friend class TXMLNodeList;
-  friend class TPathResolver;
+  friend class detail::TParser;
   friend struct detail::TNodeAccess;
-  // Moves every node of the three lists into work and leaves them empty.
-  void ReleaseNodesInto(std::vector<TXMLNode*>& work);
+  // Nodes are made only in a store (detail::TNodeAccess). Any node but an
+  // attribute gets its two lists, built in lists, and takes AllowUnquotedValues
+  // and IgnoreCase from its parent, or ignoreCase without one.
+  TXMLNode(TXMLNode* parent, TNodeType nodeType, bool ignoreCase, detail::TNodeArena* arena,
+           TXMLNodeList* lists);
+  // A copy of text in this node's store.
+  TXMLString Keep(std::string_view text);
+  TXMLNodeList* NewList();
+  // Moves every node of the three lists onto work and leaves them empty.
+  template <class Stack>
+  void ReleaseNodesInto(Stack& work);
 
-  TXMLNodeList FAttributes;
-  TXMLNodeList FChildNodes;
-  detail::TNodeArena* FArena = nullptr;  // the block store this node lives in, if any
+  detail::TNodeArena* const FArena;  // the block store this node lives in
 };
+
+inline TXMLNode* TXMLNodeList::Append(std::unique_ptr<TXMLNode> node) {
+  if (node->FArena != Owner->FArena) Adopt(node.get());
+  Push(node.get());
+  return node.release();
+}
 
 // Escapes used by the serializer and the parser.
 // Decoding (UnescapeText, UnescapeAttribute: the same rules): "&lt;", "&gt;",

@@ -30,31 +30,51 @@ namespace {
 
 using Text = std::optional<std::string>;
 
-// The document of a blob parameter; nothing when the blob is too large to take whole.
-Text BlobDocument(TBlob* doc) { return ReadBlobText(*doc); }
+// A document as a function takes it: the text parameter where it stands (the
+// server keeps it for the call), or a blob's bytes read into memory of its own;
+// nothing when a blob is too large to take whole.
+class Doc {
+public:
+    explicit Doc(const char* text) : text_(text) {}
+    explicit Doc(Text bytes) : bytes_(std::move(bytes)) {
+        if (bytes_) text_ = *bytes_;
+    }
+    // The view points into the object itself.
+    Doc(const Doc&) = delete;
+    Doc& operator=(const Doc&) = delete;
 
-Text TextDocument(const char* doc) { return std::string(doc); }
+    explicit operator bool() const { return text_.has_value(); }
+    std::string_view operator*() const { return *text_; }
+
+private:
+    Text bytes_;
+    std::optional<std::string_view> text_;
+};
+
+Doc BlobDocument(TBlob* doc) { return Doc(ReadBlobText(*doc)); }
+
+Doc TextDocument(const char* doc) { return Doc(doc); }
 
 std::unique_ptr<TXMLNode> Parse(std::string_view doc) { return TXMLNode::Create(doc); }
 
 // ---- get ---------------------------------------------------------------------------
 
-Text GetValue(const Text& doc, const char* path) {
+Text GetValue(const Doc& doc, const char* path) {
     if (!doc) return std::nullopt;
     return Parse(*doc)->GetValue(path);
 }
 
-int32_t GetInteger(const Text& doc, const char* path) {
+int32_t GetInteger(const Doc& doc, const char* path) {
     const auto text = GetValue(doc, path);
     return text ? zv::udf::TextToInteger(*text).value_or(0) : 0;
 }
 
-double GetDouble(const Text& doc, const char* path) {
+double GetDouble(const Doc& doc, const char* path) {
     const auto text = GetValue(doc, path);
     return text ? zv::udf::TextToDouble(*text, ProcessSettings()).value_or(0.0) : 0.0;
 }
 
-TISC_TIMESTAMP GetTimestamp(const Text& doc, const char* path) {
+TISC_TIMESTAMP GetTimestamp(const Doc& doc, const char* path) {
     const auto text = GetValue(doc, path);
     const double dt = text ? zv::udf::TextToDateTime(*text, ProcessSettings()).value_or(0.0) : 0.0;
     return zv::udf::DateTimeToTimestamp(dt);
@@ -73,9 +93,14 @@ std::string NewDocument(std::string_view path) {
     return doc;
 }
 
-Text SetValue(const Text& doc, const char* path, std::string_view value) {
+Text SetValue(const Doc& doc, const char* path, std::string_view value) {
     if (!doc) return std::nullopt;
-    const std::string text = doc->size() < 4 ? NewDocument(path) : *doc;
+    std::string_view text = *doc;
+    std::string fresh;
+    if (text.size() < 4) {
+        fresh = NewDocument(path);
+        text = fresh;
+    }
     auto root = Parse(text);
     root->SetValue(path, value);
     return root->GetXML();
@@ -92,7 +117,7 @@ std::string TimestampValue(const TISC_TIMESTAMP* v) {
 
 // ---- sub and insert ------------------------------------------------------------------
 
-Text Sub(const Text& doc, const char* path) {
+Text Sub(const Doc& doc, const char* path) {
     if (!doc) return std::nullopt;
     auto root = Parse(*doc);
     const TXMLNode* node = root->SelectNode(path);
@@ -102,12 +127,12 @@ Text Sub(const Text& doc, const char* path) {
 
 // The insert document is read only once the path has led to a node.
 template <class ReadInsert>
-Text Insert(const Text& doc, const char* path, ReadInsert&& readInsert) {
+Text Insert(const Doc& doc, const char* path, ReadInsert&& readInsert) {
     if (!doc) return std::nullopt;
     auto root = Parse(*doc);
     TXMLNode* node = root->SelectNode(path);
     if (node == nullptr) return std::nullopt;
-    const Text ins = readInsert();
+    const Doc ins = readInsert();
     if (!ins) return std::nullopt;
     auto inserted = Parse(*ins);
     if (node->ChildNodes == nullptr) throw zv::EXMLError("An attribute takes no child nodes");
@@ -123,7 +148,7 @@ zv::TXMLNodeList* ListOf(const TXMLNode* node, List which) {
     return which == List::Children ? node->ChildNodes : node->Attributes;
 }
 
-int32_t Count(const Text& doc, const char* path, List which) {
+int32_t Count(const Doc& doc, const char* path, List which) {
     if (!doc) return 0;
     auto root = Parse(*doc);
     const TXMLNode* node = root->SelectNode(path);
@@ -132,7 +157,7 @@ int32_t Count(const Text& doc, const char* path, List which) {
     return list ? list->Count() : 0;
 }
 
-Text EntryPath(const Text& doc, const char* path, const int32_t* indexParam, List which) {
+Text EntryPath(const Doc& doc, const char* path, const int32_t* indexParam, List which) {
     if (!doc) return std::nullopt;
     const int32_t index = indexParam ? *indexParam : 0;
     auto root = Parse(*doc);
@@ -146,7 +171,7 @@ Text EntryPath(const Text& doc, const char* path, const int32_t* indexParam, Lis
     return list->Get(index)->GetPath("/");
 }
 
-Text Find(const Text& doc, const char* name, const char* attribute, const char* value) {
+Text Find(const Doc& doc, const char* name, const char* attribute, const char* value) {
     if (!doc) return std::nullopt;
     auto root = Parse(*doc);
     const TXMLNode* node = root->FindNode(name, ValueText(attribute), ValueText(value));
