@@ -509,6 +509,7 @@ ISC_QUAD writeBlob(isc_db_handle* db, isc_tr_handle* tr, const QByteArray& bytes
 } // namespace
 
 struct TQuery::Impl {
+    QByteArray parsedSql; // the text with its ?NAME placeholders made positional
     QString preparedSql;
     unsigned dbHandle = 0;
     isc_stmt_handle stmt = 0;
@@ -551,7 +552,7 @@ void TQuery::setSQL(const QString& sql)
     close();
     FSQL = sql;
     QStringList names;
-    parseParams(sql, names);
+    d->parsedSql = parseParams(sql, names).toUtf8();
     d->paramNames = names;
     d->params.assign(static_cast<size_t>(names.size()), TValue());
 }
@@ -589,8 +590,7 @@ void TQuery::ExecQuery()
     if (d->stmt && (d->dbHandle != *db || d->preparedSql != FSQL))
         d->drop(d->dbHandle == *db);
     if (!d->stmt) {
-        QStringList names;
-        const QByteArray text = parseParams(FSQL, names).toUtf8();
+        const QByteArray& text = d->parsedSql;
         isc_dsql_allocate_statement(status, db, &d->stmt);
         check(status);
         d->dbHandle = *db;

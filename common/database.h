@@ -10,9 +10,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <variant>
 #include <vector>
