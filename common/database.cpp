@@ -77,6 +77,11 @@ TFbError::TFbError(const QString& text, long sqlcode, long gdscode)
 {
 }
 
+QString OperatorMessage(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
 // ---- dates ----
 
 static std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)

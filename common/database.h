@@ -30,6 +30,10 @@ private:
     long FGdsCode;
 };
 
+// The text an operator is shown for an error: a database error in the operator's words,
+// any other error as it stands. The full server text stays in TFbError::text().
+QString OperatorMessage(const std::exception& e);
+
 // Date-times are days since 30 December 1899, the fraction being the time of day; naive,
 // never passed through a time zone.
 using TDateTime = double;
