@@ -199,6 +199,10 @@ TEST(MissingInput, EveryExportGivesItsFamilysResult) {
                     case Family::Blob:
                         EXPECT_TRUE(a.outBlob.writes.empty());
                         EXPECT_EQ(FakeBlob::StrayWrites(), stray);
+                        // The server reads a cleared handle as SQL NULL.
+                        if (a.out != nullptr) {
+                            EXPECT_EQ(a.out->BlobHandle, nullptr);
+                        }
                         break;
                 }
                 // Nothing was read from a blob that counts as missing.

@@ -58,10 +58,9 @@ TEST_F(Sql, SqlNullGivesTheMissingInputResult) {
     EXPECT_TRUE(One("bzips(?)", {P::NullValue()}).null);
     EXPECT_TRUE(One("b2s(?)", {P::NullValue()}).null);
     EXPECT_TRUE(One("b2s(?)", {P::BlobValue("abc")}).null);
-    // A blob result the function does not write comes back empty.
-    const auto written = One("szipb(?)", {P::NullValue()});
-    EXPECT_FALSE(written.null);
-    EXPECT_EQ(written.bytes, "");
+    // A blob result the function does not write is NULL.
+    EXPECT_TRUE(One("szipb(?)", {P::NullValue()}).null);
+    EXPECT_TRUE(One("bunzipb(?)", {P::NullValue()}).null);
 }
 
 TEST_F(Sql, BlobResultsLongerThanOneSegment) {
@@ -140,9 +139,7 @@ TEST_F(Sql, SqlNullInTheXmlFamilies) {
     EXPECT_EQ(One("xmlbncnt(?, 'a')", {none}).i, 0);
     EXPECT_TRUE(One("xmlssinss('<a/>', ?, 'a')", {none}).null);
     EXPECT_TRUE(One("xmlsfind(?, 'a', 'b', 'c')", {none}).null);
-    const auto unwritten = One("xmlbssetb(?, 'a', 'v')", {none});
-    EXPECT_FALSE(unwritten.null);
-    EXPECT_EQ(unwritten.bytes, "");
+    EXPECT_TRUE(One("xmlbssetb(?, 'a', 'v')", {none}).null);
     // A null value of a set function is the empty text.
     EXPECT_EQ(Text("xmlsssets('<a id=\"1\"/>', 'a/@id', ?)", {none}), "<a/>");
 }

@@ -250,4 +250,12 @@ bool IsXMLName(std::string_view name) {
   return true;
 }
 
+void CheckXMLName(std::string_view name) {
+  if (IsXMLName(name)) return;
+  std::string m = "'";
+  m += name;
+  m += "' is not a valid XML name";
+  throw EXMLError(std::move(m));
+}
+
 }  // namespace zv

@@ -18,7 +18,9 @@ namespace zv::detail {
 // given back one by one, they go with the store.
 class TNodeArena {
  public:
-  // A store whose first block takes about firstBlock bytes.
+  // A store whose first block takes about firstBlock bytes. Its blocks are
+  // counted by the memory bound in force on this thread, if any; throws
+  // EXMLError when they do not fit it, std::bad_alloc.
   static TNodeArena* New(std::size_t firstBlock);
   TNodeArena(const TNodeArena&) = delete;
   TNodeArena& operator=(const TNodeArena&) = delete;
@@ -74,6 +76,7 @@ class TNodeArena {
   std::size_t FFirstSize = 0;  // size of the block that holds the store
   std::size_t FNext = 0;       // size of the next block
   std::size_t FLive = 0;
+  TXMLMemoryBound* FBound = nullptr;  // counts every block of the store
   const TXMLNode* FRoot = nullptr;  // the node the store was made for
   bool FShared = false;
 };

@@ -36,9 +36,18 @@ constexpr std::size_t kMaxBlock = 1 << 20;
 
 TNodeArena* TNodeArena::New(std::size_t firstBlock) {
   const std::size_t size = std::max(firstBlock, kHeader + 256);
-  char* block = static_cast<char*>(::operator new(size));
+  TXMLMemoryBound* bound = TXMLMemoryBound::Current();
+  if (bound) bound->Take(size);
+  char* block;
+  try {
+    block = static_cast<char*>(::operator new(size));
+  } catch (...) {
+    if (bound) bound->Give(size);
+    throw;
+  }
   // The store lives at the head of its first block.
   auto* a = new (block) TNodeArena;
+  a->FBound = bound;
   a->FCur = block + kHeader;
   a->FFirstSize = size;
   a->FEnd = block + size;
@@ -48,7 +57,14 @@ TNodeArena* TNodeArena::New(std::size_t firstBlock) {
 
 void TNodeArena::Grow(std::size_t n) {
   const std::size_t size = std::max(n + sizeof(TBlock) + kAlign, FNext);
-  char* block = static_cast<char*>(::operator new(size));
+  if (FBound) FBound->Take(size);
+  char* block;
+  try {
+    block = static_cast<char*>(::operator new(size));
+  } catch (...) {
+    if (FBound) FBound->Give(size);
+    throw;
+  }
   auto* b = reinterpret_cast<TBlock*>(block);
   b->previous = FLast;
   b->size = size;
@@ -60,12 +76,15 @@ void TNodeArena::Grow(std::size_t n) {
 
 void TNodeArena::Destroy() {
   // Freed nodes were marked unreadable for the sanitizer; their blocks go back whole.
+  std::size_t total = FFirstSize;
   for (TBlock* b = FLast; b;) {
     TBlock* previous = b->previous;
+    total += b->size;
     ZV_UNPOISON(b, b->size);
     ::operator delete(b);
     b = previous;
   }
+  if (FBound) FBound->Give(total);
   const std::size_t size = FFirstSize;
   this->~TNodeArena();
   ZV_UNPOISON(this, size);
@@ -93,6 +112,24 @@ TXMLNode* TNodeAccess::New(TNodeArena*& arena, TXMLNode* parent, TNodeType type,
 TNodeArena* TNodeAccess::ArenaOf(const TXMLNode* node) { return node->FArena; }
 
 }  // namespace detail
+
+// ---- TXMLMemoryBound ------------------------------------------------------------------
+
+namespace {
+thread_local TXMLMemoryBound* tBound = nullptr;
+}  // namespace
+
+TXMLMemoryBound::TXMLMemoryBound(std::size_t limit) : FOuter(tBound), FLimit(limit) { tBound = this; }
+
+TXMLMemoryBound::~TXMLMemoryBound() { tBound = FOuter; }
+
+TXMLMemoryBound* TXMLMemoryBound::Current() { return tBound; }
+
+void TXMLMemoryBound::Take(std::size_t n) {
+  if (n > FLimit - FUsed) throw EXMLError(kXMLTooLarge);
+  FUsed += n;
+  FPeak = std::max(FPeak, FUsed);
+}
 
 namespace {
 
@@ -333,6 +370,42 @@ void TXMLNode::SetAttribute(std::string_view name, std::string_view value) {
   } else {
     Attributes->AddNode(name, value, ntAttribute);
   }
+}
+
+namespace {
+
+// The level of the deepest node of a tree whose root stands at level: text
+// has no level of its own, the reader takes it without going deeper.
+int DeepestLevel(const TXMLNode* node, int level) {
+  if (!node->ChildNodes) return level;
+  struct TFrame {
+    const TXMLNode* node;
+    int next;
+  };
+  std::vector<TFrame> stack;
+  stack.push_back({node, 0});
+  int deepest = level;
+  while (!stack.empty()) {
+    TFrame& f = stack.back();
+    if (f.next >= f.node->ChildCount()) {
+      stack.pop_back();
+      continue;
+    }
+    const TXMLNode* c = (*f.node->ChildNodes)[f.next++];
+    if (c->NodeType == ntText || !c->ChildNodes) continue;
+    const int at = level + static_cast<int>(stack.size());
+    deepest = std::max(deepest, at);
+    stack.push_back({c, 0});
+  }
+  return deepest;
+}
+
+}  // namespace
+
+void CheckNestingBelow(const TXMLNode* parent, const TXMLNode* root) {
+  int level = 0;
+  for (const TXMLNode* n = parent; n->Parent; n = n->Parent) ++level;
+  if (DeepestLevel(root, level + 1) >= kXMLMaxDepth) throw EXMLError(detail::DepthMessage());
 }
 
 TXMLNode* TXMLNode::Root() {

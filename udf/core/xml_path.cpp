@@ -26,6 +26,15 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
 }
 
+// Work units are calibrated on node visits; a name or text compared, copied or
+// scanned costs one unit per this many bytes besides.
+constexpr std::size_t kBytesPerUnit = 64;
+
+std::int64_t BytesCost(std::size_t n) { return static_cast<std::int64_t>(n / kBytesPerUnit); }
+
+// What comparing name with one node's name may cost.
+std::int64_t NameCost(std::string_view name) { return 1 + BytesCost(name.size()); }
+
 // The first occurrence of the root's name, wherever it stands, is taken out.
 std::string RemoveNameAnywhere(std::string_view path, std::string_view name) {
   if (name.empty()) return std::string(path);
@@ -49,9 +58,12 @@ class TPathResolver {
   TXMLNode* Resolve(TXMLNode* start, std::string_view path, bool create, std::string_view value);
   TXMLNode* Search(TXMLNode* start, std::string_view path);
   std::string GetValue(TXMLNode* root, std::string_view path) {
-    const std::string p = RemoveNameAnywhere(path, root->Name);
-    TXMLNode* n = Resolve(root, p, false, {});
+    TXMLNode* n = Select(root, path);
     return n ? n->GetText() : std::string();
+  }
+  // The root's name taken out of the path wherever it stands, then read mode.
+  TXMLNode* Select(TXMLNode* root, std::string_view path) {
+    return Resolve(root, RemoveName(path, root->Name), false, {});
   }
 
  private:
@@ -64,18 +76,35 @@ class TPathResolver {
       throw EXMLError("XML path would add more than " + std::to_string(kXMLMaxAppend) + " elements");
     FAppended += count;
   }
-  static void CheckName(std::string_view name) {
-    if (!IsXMLName(name)) {
-      std::string m = "'";
-      m += name;
-      m += "' is not a valid XML name";
-      throw EXMLError(std::move(m));
-    }
-  }
+  static void CheckName(std::string_view name) { CheckXMLName(name); }
   static void CheckDepth(const TXMLNode* parent) {
     int depth = 0;
     for (const TXMLNode* n = parent; n; n = n->Parent)
       if (++depth >= kXMLMaxDepth) throw EXMLError(detail::DepthMessage());
+  }
+
+  std::string RemoveName(std::string_view path, std::string_view name) {
+    // The search may try the name at every place of the path.
+    Work(1 + BytesCost(path.size()) + static_cast<std::int64_t>(path.size() / 16) * NameCost(name));
+    return RemoveNameAnywhere(path, name);
+  }
+  // The text GetText gives, without a copy.
+  std::string_view TextOf(const TXMLNode* node) {
+    if (node->NodeType != ntElement) return node->Value;
+    int looked = 0;
+    for (const TXMLNode* c : *node->ChildNodes) {
+      ++looked;
+      if (c->NodeType == ntText || c->NodeType == ntCData) {
+        Work(looked);
+        return c->Value;
+      }
+    }
+    Work(looked);
+    return {};
+  }
+  TXMLNode* FindChild(const TXMLNodeList& children, std::string_view name) {
+    Work(children.Count() * NameCost(name));
+    return children.FindByName(name);
   }
 
   TXMLNode* IndexStep(TXMLNode* cur, std::string_view name, std::int32_t n);
@@ -91,6 +120,8 @@ class TPathResolver {
 TXMLNode* TPathResolver::Resolve(TXMLNode* start, std::string_view path, bool create,
                                  std::string_view value) {
   TXMLNode* cur = start;
+  // Every step scans its part of the path.
+  Work(BytesCost(path.size()));
   while (!path.empty() && cur) {
     Work(1);
     if (StartsWith(path, "//")) return Search(cur->Root(), path.substr(2));
@@ -119,8 +150,7 @@ TXMLNode* TPathResolver::Resolve(TXMLNode* start, std::string_view path, bool cr
     if (!cur->ChildNodes) return nullptr;
     const std::size_t open = step.find('[');
     if (open == std::string_view::npos) {
-      Work(cur->ChildNodes->Count());
-      TXMLNode* found = cur->ChildNodes->FindByName(step);
+      TXMLNode* found = FindChild(*cur->ChildNodes, step);
       if (!found && create) {
         CheckName(step);
         CheckDepth(cur);
@@ -156,7 +186,7 @@ TXMLNode* TPathResolver::Resolve(TXMLNode* start, std::string_view path, bool cr
 
 TXMLNode* TPathResolver::IndexStep(TXMLNode* cur, std::string_view name, std::int32_t n) {
   TXMLNodeList& children = *cur->ChildNodes;
-  Work(children.Count());
+  Work(children.Count() * NameCost(name));
   std::int64_t count = 0;
   for (TXMLNode* c : children) {
     if (!name.empty() && c->Name != name) continue;
@@ -168,7 +198,7 @@ TXMLNode* TPathResolver::IndexStep(TXMLNode* cur, std::string_view name, std::in
   const std::int64_t missing = static_cast<std::int64_t>(n) + 1 - count;
   WillAppend(missing);
   if (FWrites) CheckName(name);
-  Work(missing);
+  Work(missing * NameCost(name));
   TXMLNode* last = nullptr;
   for (std::int64_t i = 0; i < missing; ++i) last = children.AddNode(name, {}, ntElement);
   return last;
@@ -176,7 +206,7 @@ TXMLNode* TPathResolver::IndexStep(TXMLNode* cur, std::string_view name, std::in
 
 TXMLNode* TPathResolver::LastStep(TXMLNode* cur, std::string_view name) {
   TXMLNodeList& children = *cur->ChildNodes;
-  Work(children.Count());
+  Work(children.Count() * NameCost(name));
   for (int i = children.Count() - 1; i >= 0; --i)
     if (name.empty() || children[i]->Name == name) return children[i];
   return nullptr;
@@ -186,12 +216,17 @@ TXMLNode* TPathResolver::ConditionStep(TXMLNode* cur, std::string_view name,
                                        std::string_view sub, std::string_view value) {
   TXMLNodeList& children = *cur->ChildNodes;
   const bool any = name.empty() || name == "*";
+  const std::int64_t visit = any ? 1 : NameCost(name);
   // By index: a condition's own index steps may append to these children.
   for (int i = 0; i < children.Count(); ++i) {
-    Work(1);
+    Work(visit);
     TXMLNode* c = children[i];
     if (!any && c->Name != name) continue;
-    if (GetValue(c, sub) == value) return c;
+    const TXMLNode* n = Select(c, sub);
+    const std::string_view text = n ? TextOf(n) : std::string_view();
+    if (text.size() != value.size()) continue;
+    Work(BytesCost(value.size()));
+    if (text == value) return c;
   }
   return nullptr;
 }
@@ -229,8 +264,7 @@ TXMLNode* TXMLNode::ResolvePath(std::string_view path, bool create, std::string_
 
 TXMLNode* TXMLNode::SelectNode(std::string_view path) {
   TPathResolver r(false);
-  const std::string p = RemoveNameAnywhere(path, Name);
-  return r.Resolve(this, p, false, {});
+  return r.Select(this, path);
 }
 
 std::string TXMLNode::GetValue(std::string_view path) {

@@ -16,7 +16,10 @@
 //  - nesting deeper than kXMLMaxDepth elements is a parse error (and create mode
 //    refuses to add an element below that depth);
 //  - one path call appends at most kXMLMaxAppend elements;
-//  - one path call does at most kXMLMaxPathWork units of work (node visits);
+//  - one path call does at most kXMLMaxPathWork units of work (node visits,
+//    and the bytes of the names and texts it compares, copies and searches);
+//  - while a TXMLMemoryBound lives on a thread, the trees made there hold at
+//    most its limit of memory together;
 //  - destruction, serialization and the tree walks use no recursion.
 #pragma once
 
@@ -40,6 +43,7 @@ inline constexpr int kXMLMaxAppend = 10000;
 #define ZV_XML_MAX_PATH_WORK 20'000'000  // about 0.4 s of searching
 #endif
 inline constexpr std::int64_t kXMLMaxPathWork = ZV_XML_MAX_PATH_WORK;
+inline constexpr std::size_t kXMLMaxCallMemory = std::size_t{256} << 20;
 
 // Messages of the limits (the parser's own are listed with Parse):
 // "XML nesting is deeper than 512 levels"        parse, or create mode going deeper
@@ -48,6 +52,38 @@ inline constexpr std::int64_t kXMLMaxPathWork = ZV_XML_MAX_PATH_WORK;
 // "'<name>' is not a valid XML name"             a call that writes (SetValue, or
 //                                                ResolvePath in create mode) would
 //                                                put that name into the tree
+// "XML document is too large"                    the trees of a memory bound would
+//                                                need more than its limit
+
+// Counts the memory of every tree made on this thread while it lives (their
+// block stores, texts and list slots) against one limit; a store that would
+// go beyond it throws "XML document is too large". Bounds nest: the innermost
+// one counts. Every tree made under a bound must be freed before it ends.
+class TXMLMemoryBound {
+ public:
+  explicit TXMLMemoryBound(std::size_t limit = kXMLMaxCallMemory);
+  ~TXMLMemoryBound();
+  TXMLMemoryBound(const TXMLMemoryBound&) = delete;
+  TXMLMemoryBound& operator=(const TXMLMemoryBound&) = delete;
+
+  // The bound in force on this thread, or null.
+  static TXMLMemoryBound* Current();
+  // Counts n bytes more; throws the message above when they do not fit.
+  void Take(std::size_t n);
+  void Give(std::size_t n) { FUsed -= n; }
+  std::size_t Used() const { return FUsed; }
+  // The most that was counted at once.
+  std::size_t Peak() const { return FPeak; }
+
+ private:
+  TXMLMemoryBound* const FOuter;
+  const std::size_t FLimit;
+  std::size_t FUsed = 0;
+  std::size_t FPeak = 0;
+};
+
+// The exact message of a store that would go beyond its bound.
+inline constexpr const char* kXMLTooLarge = "XML document is too large";
 
 enum TNodeType : std::uint8_t {
   ntElement = 0,    // element; also a declaration kept in Instructions
@@ -282,5 +318,11 @@ std::string UnescapeAttribute(std::string_view text);
 // 0xC0-0xFF), and whether a text is a non-empty run of them.
 bool IsXMLNameChar(unsigned char c);
 bool IsXMLName(std::string_view name);
+// Throws "'<name>' is not a valid XML name" unless IsXMLName(name).
+void CheckXMLName(std::string_view name);
+// Throws "XML nesting is deeper than 512 levels" when the tree of root, put
+// into parent's ChildNodes, would hold a node deeper than the parser reads, so
+// that no call writes a document it then refuses to read.
+void CheckNestingBelow(const TXMLNode* parent, const TXMLNode* root);
 
 }  // namespace zv

@@ -5,6 +5,8 @@
 #include "blob_io.h"
 #include "udf_types.h"
 
+#include "core/xmls.h"
+
 #include <cstddef>
 #include <exception>
 #include <optional>
@@ -38,10 +40,15 @@ std::string CurrentErrorMessage();
 // The text of a value parameter: a null pointer counts as the empty text.
 inline std::string_view ValueText(const char* s) { return s ? std::string_view(s) : std::string_view(); }
 
+// Every guard below runs its work under one memory bound: the trees a call makes
+// hold at most kXMLMaxCallMemory together, so no statement can take the server's
+// memory. The work frees its trees before it returns.
+
 // Text results that report failures as their message.
 template <class Work>
 char* MessageResult(Work&& work) noexcept {
     try {
+        const TXMLMemoryBound bound;
         std::optional<std::string> r = work();
         return r ? TextResult(*r) : nullptr;
     } catch (...) {
@@ -57,6 +64,7 @@ char* MessageResult(Work&& work) noexcept {
 template <class Work>
 char* NullOnErrorResult(Work&& work) noexcept {
     try {
+        const TXMLMemoryBound bound;
         std::optional<std::string> r = work();
         return r ? TextResult(*r) : nullptr;
     } catch (...) {
@@ -68,6 +76,7 @@ char* NullOnErrorResult(Work&& work) noexcept {
 template <class T, class Work>
 T ValueResult(Work&& work) noexcept {
     try {
+        const TXMLMemoryBound bound;
         return work();
     } catch (...) {
         return T{};
@@ -81,6 +90,7 @@ template <class Work>
 TISC_TIMESTAMP* TimestampValueResult(Work&& work) noexcept {
     TISC_TIMESTAMP value = kZeroTimestamp;
     try {
+        const TXMLMemoryBound bound;
         value = work();
     } catch (...) {
         value = kZeroTimestamp;
@@ -88,16 +98,28 @@ TISC_TIMESTAMP* TimestampValueResult(Work&& work) noexcept {
     return TimestampResult(value);
 }
 
-// Blob results: the work gives the bytes to write, or nothing; a failure writes
-// nothing and is not reported.
+// A blob result that is not written is SQL NULL, not an empty blob: the server
+// reads a cleared handle as no blob. An update that keeps its document with
+// coalesce(f(DOC, ...), DOC) then never loses it to a failed call.
+inline void NoBlobResult(TBlob* out) noexcept {
+    if (out != nullptr) out->BlobHandle = nullptr;
+}
+
+// Blob results: the work gives the bytes to write, or nothing; nothing and a
+// failure (not reported) give SQL NULL.
 template <class Work>
-void BlobResult(const TBlob* out, Work&& work) noexcept {
-    if (!HasOutBlob(out)) return;
+void BlobResult(TBlob* out, Work&& work) noexcept {
+    if (!HasOutBlob(out)) return NoBlobResult(out);
     try {
+        const TXMLMemoryBound bound;
         std::optional<std::string> r = work();
-        if (r) WriteBlob(*out, *r);
+        if (r) {
+            WriteBlob(*out, *r);
+            return;
+        }
     } catch (...) {
     }
+    NoBlobResult(out);
 }
 
 }  // namespace zv::udf

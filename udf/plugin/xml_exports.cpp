@@ -18,6 +18,7 @@ using zv::udf::HasBlob;
 using zv::udf::HasBlob4;
 using zv::udf::HasOutBlob;
 using zv::udf::MessageResult;
+using zv::udf::NoBlobResult;
 using zv::udf::NullOnErrorResult;
 using zv::udf::ProcessSettings;
 using zv::udf::ReadBlobText;
@@ -83,10 +84,14 @@ TISC_TIMESTAMP GetTimestamp(const Doc& doc, const char* path) {
 // ---- set ---------------------------------------------------------------------------
 
 // A document of its own for a path when the given one is too short to hold any: an
-// XML declaration and an empty root element named by the path's first step.
+// XML declaration and an empty root element named by the path's first step. That
+// name goes into the markup, so it must be a name ("/" alone is left to the
+// reader's own message).
 std::string NewDocument(std::string_view path) {
     const auto slash = path.find('/');
     const std::string_view piece = slash == std::string_view::npos ? path : path.substr(0, slash + 1);
+    const std::string_view name = piece.substr(0, slash == std::string_view::npos ? piece.size() : slash);
+    if (!name.empty()) zv::CheckXMLName(name);
     std::string doc = "<?xml version=\"1.0\" encoding=\"windows-1251\" ?><";
     doc += piece;
     doc += "/>";
@@ -136,6 +141,7 @@ Text Insert(const Doc& doc, const char* path, ReadInsert&& readInsert) {
     if (!ins) return std::nullopt;
     auto inserted = Parse(*ins);
     if (node->ChildNodes == nullptr) throw zv::EXMLError("An attribute takes no child nodes");
+    zv::CheckNestingBelow(node, inserted.get());
     node->ChildNodes->Append(std::move(inserted));
     return root->GetXML();
 }
@@ -225,42 +231,42 @@ XML_EXPORT TISC_TIMESTAMP* xmlsgetd(const char* doc, const char* path) {
 // ---- set into a blob -------------------------------------------------------------------
 
 XML_EXPORT void xmlbssetb(TBlob* doc, const char* path, const char* value, TBlob* out) {
-    if (!HasBlob(doc) || path == nullptr || !HasOutBlob(out)) return;
+    if (!HasBlob(doc) || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
     BlobResult(out, [&] { return SetValue(BlobDocument(doc), path, ValueText(value)); });
 }
 
 XML_EXPORT void xmlbisetb(TBlob* doc, const char* path, const int32_t* value, TBlob* out) {
-    if (!HasBlob(doc) || path == nullptr || !HasOutBlob(out)) return;
+    if (!HasBlob(doc) || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
     BlobResult(out, [&] { return SetValue(BlobDocument(doc), path, IntegerValue(value)); });
 }
 
 XML_EXPORT void xmlbfsetb(TBlob* doc, const char* path, const double* value, TBlob* out) {
-    if (!HasBlob(doc) || path == nullptr || !HasOutBlob(out)) return;
+    if (!HasBlob(doc) || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
     BlobResult(out, [&] { return SetValue(BlobDocument(doc), path, DoubleValue(value)); });
 }
 
 XML_EXPORT void xmlbdsetb(TBlob* doc, const char* path, const TISC_TIMESTAMP* value, TBlob* out) {
-    if (!HasBlob(doc) || path == nullptr || !HasOutBlob(out)) return;
+    if (!HasBlob(doc) || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
     BlobResult(out, [&] { return SetValue(BlobDocument(doc), path, TimestampValue(value)); });
 }
 
 XML_EXPORT void xmlsssetb(const char* doc, const char* path, const char* value, TBlob* out) {
-    if (doc == nullptr || path == nullptr || !HasOutBlob(out)) return;
+    if (doc == nullptr || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
     BlobResult(out, [&] { return SetValue(TextDocument(doc), path, ValueText(value)); });
 }
 
 XML_EXPORT void xmlsisetb(const char* doc, const char* path, const int32_t* value, TBlob* out) {
-    if (doc == nullptr || path == nullptr || !HasOutBlob(out)) return;
+    if (doc == nullptr || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
     BlobResult(out, [&] { return SetValue(TextDocument(doc), path, IntegerValue(value)); });
 }
 
 XML_EXPORT void xmlsfsetb(const char* doc, const char* path, const double* value, TBlob* out) {
-    if (doc == nullptr || path == nullptr || !HasOutBlob(out)) return;
+    if (doc == nullptr || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
     BlobResult(out, [&] { return SetValue(TextDocument(doc), path, DoubleValue(value)); });
 }
 
 XML_EXPORT void xmlsdsetb(const char* doc, const char* path, const TISC_TIMESTAMP* value, TBlob* out) {
-    if (doc == nullptr || path == nullptr || !HasOutBlob(out)) return;
+    if (doc == nullptr || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
     BlobResult(out, [&] { return SetValue(TextDocument(doc), path, TimestampValue(value)); });
 }
 
@@ -289,7 +295,7 @@ XML_EXPORT char* xmlsdsets(const char* doc, const char* path, const TISC_TIMESTA
 // ---- sub ------------------------------------------------------------------------------------
 
 XML_EXPORT void xmlbsubb(TBlob* doc, const char* path, TBlob* out) {
-    if (!HasBlob4(doc) || path == nullptr || !HasOutBlob(out)) return;
+    if (!HasBlob4(doc) || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
     BlobResult(out, [&] { return Sub(BlobDocument(doc), path); });
 }
 
@@ -306,17 +312,17 @@ XML_EXPORT char* xmlssubs(const char* doc, const char* path) {
 // ---- insert -----------------------------------------------------------------------------------
 
 XML_EXPORT void xmlbbinsb(TBlob* doc, TBlob* ins, const char* path, TBlob* out) {
-    if (!HasBlob4(doc) || !HasBlob4(ins) || path == nullptr || !HasOutBlob(out)) return;
+    if (!HasBlob4(doc) || !HasBlob4(ins) || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
     BlobResult(out, [&] { return Insert(BlobDocument(doc), path, [&] { return BlobDocument(ins); }); });
 }
 
 XML_EXPORT void xmlbsinsb(TBlob* doc, const char* ins, const char* path, TBlob* out) {
-    if (!HasBlob4(doc) || ins == nullptr || path == nullptr || !HasOutBlob(out)) return;
+    if (!HasBlob4(doc) || ins == nullptr || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
     BlobResult(out, [&] { return Insert(BlobDocument(doc), path, [&] { return TextDocument(ins); }); });
 }
 
 XML_EXPORT void xmlssinsb(const char* doc, const char* ins, const char* path, TBlob* out) {
-    if (doc == nullptr || ins == nullptr || path == nullptr || !HasOutBlob(out)) return;
+    if (doc == nullptr || ins == nullptr || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
     BlobResult(out, [&] { return Insert(TextDocument(doc), path, [&] { return TextDocument(ins); }); });
 }
 

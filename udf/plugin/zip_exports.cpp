@@ -13,6 +13,7 @@ using zv::udf::HasBlob;
 using zv::udf::HasBlob4;
 using zv::udf::HasOutBlob;
 using zv::udf::MessageResult;
+using zv::udf::NoBlobResult;
 using zv::udf::ReadBlobText;
 
 XML_EXPORT char* szips(const char* text) {
@@ -30,12 +31,12 @@ XML_EXPORT char* bzips(TBlob* blob) {
 }
 
 XML_EXPORT void szipb(const char* text, TBlob* out) {
-    if (text == nullptr || !HasOutBlob(out)) return;
+    if (text == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
     BlobResult(out, [&]() -> std::optional<std::string> { return zv::udf::CompressToBase64(text); });
 }
 
 XML_EXPORT void bzipb(TBlob* blob, TBlob* out) {
-    if (!HasBlob(blob) || !HasOutBlob(out)) return;
+    if (!HasBlob(blob) || !HasOutBlob(out)) return NoBlobResult(out);
     BlobResult(out, [&]() -> std::optional<std::string> {
         auto text = ReadBlobText(*blob);
         if (!text) return std::nullopt;
@@ -58,12 +59,12 @@ XML_EXPORT char* bunzips(TBlob* blob) {
 }
 
 XML_EXPORT void sunzipb(const char* text, TBlob* out) {
-    if (text == nullptr || !HasOutBlob(out)) return;
+    if (text == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
     BlobResult(out, [&]() -> std::optional<std::string> { return zv::udf::DecompressFromBase64(text); });
 }
 
 XML_EXPORT void bunzipb(TBlob* blob, TBlob* out) {
-    if (!HasBlob(blob) || !HasOutBlob(out)) return;
+    if (!HasBlob(blob) || !HasOutBlob(out)) return NoBlobResult(out);
     BlobResult(out, [&]() -> std::optional<std::string> {
         auto text = ReadBlobText(*blob);
         if (!text) return std::nullopt;
@@ -77,6 +78,6 @@ XML_EXPORT char* b2s(TBlob* blob) {
 }
 
 XML_EXPORT void s2b(const char* text, TBlob* out) {
-    if (!HasOutBlob(out)) return;
+    if (!HasOutBlob(out)) return NoBlobResult(out);
     zv::udf::WriteBlob(*out, zv::udf::ValueText(text));
 }

@@ -1,0 +1,87 @@
+// What one call may cost: the memory of its trees, the work of conditions and
+// long names, and the depth of what an insert writes.
+#include <gtest/gtest.h>
+
+#include "core/xmls.h"
+#include "test_util.h"
+
+namespace zv {
+namespace {
+
+using test::ErrorOf;
+
+std::string Repeat(std::string_view piece, std::size_t times) {
+  std::string s;
+  s.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+// A chain of levels elements named e, the deepest holding inner.
+std::string Chain(int levels, std::string_view inner = {}) {
+  return Repeat("<e>", static_cast<std::size_t>(levels)) + std::string(inner) +
+         Repeat("</e>", static_cast<std::size_t>(levels));
+}
+
+TEST(XMLBounds, TreesOfOneBoundShareItsLimit) {
+  const std::string doc = "<r>" + Repeat("<a/>", 20000) + "</r>";
+  {
+    TXMLMemoryBound bound(1 << 20);
+    EXPECT_EQ(ErrorOf([&] { TXMLNode::Create(doc); }), "XML document is too large");
+    EXPECT_EQ(bound.Used(), 0u);  // the failed parse gave everything back
+  }
+  TXMLMemoryBound bound(8 << 20);
+  auto first = TXMLNode::Create(doc);
+  const std::size_t one = bound.Used();
+  EXPECT_GT(one, 20000u * 64);
+  EXPECT_LT(one, 8u << 20);
+  // A second tree counts against the same limit, and an insert into the first
+  // moves its memory, never frees it twice.
+  {
+    TXMLMemoryBound tight(one + one / 2);
+    auto a = TXMLNode::Create(doc);
+    EXPECT_EQ(ErrorOf([&] { TXMLNode::Create(doc); }), "XML document is too large");
+  }
+  auto second = TXMLNode::Create(doc);
+  first->ChildNodes->Append(std::move(second));
+  EXPECT_EQ(first->ChildCount(), 20001);
+  first.reset();
+  EXPECT_EQ(bound.Used(), 0u);
+}
+
+TEST(XMLBounds, LongConditionStopsWithinTheWorkBound) {
+  // Each child used to copy and scan the condition's 32,000-byte path unpriced.
+  const auto doc = TXMLNode::Create("<r>" + Repeat("<a/>", 200000) + "</r>");
+  const std::string path = "*[" + std::string(32000, 'q') + ">=1]";
+  EXPECT_EQ(ErrorOf([&] { doc->GetValue(path); }), "XML path needs too much work");
+  // A short condition over the same children is still answered.
+  EXPECT_EQ(doc->GetValue("a[x=]/../a[@k=1]"), "");
+}
+
+TEST(XMLBounds, LongNamesAreCountedByTheirBytes) {
+  // Every child's name is compared byte by byte with the step before the last
+  // one matches; a path of 32 KB repeats that a hundred times.
+  const std::string stem(299, 'n');
+  const auto doc = TXMLNode::Create("<r>" + Repeat("<" + stem + "a/>", 50000) + "<" + stem + "b/></r>");
+  const std::string step = stem + "b/..";
+  EXPECT_EQ(doc->GetValue(Repeat(step + "/", 10)), "");
+  EXPECT_EQ(ErrorOf([&] { doc->GetValue(Repeat(step + "/", 100)); }), "XML path needs too much work");
+}
+
+TEST(XMLBounds, InsertDeeperThanTheReaderTakesIsRefused) {
+  auto doc = TXMLNode::Create(Chain(300));
+  TXMLNode* deepest = doc.get();
+  while (deepest->ChildCount() > 0) deepest = deepest->Child(0);
+  // 300 + 212 levels is the most the reader takes.
+  CheckNestingBelow(deepest, TXMLNode::Create(Chain(212, "text")).get());
+  EXPECT_EQ(ErrorOf([&] { CheckNestingBelow(deepest, TXMLNode::Create(Chain(213)).get()); }),
+            "XML nesting is deeper than 512 levels");
+  // Text at the bottom adds no level; a CDATA section or a comment does.
+  for (const char* inner : {"<![CDATA[x]]>", "<!--c-->"})
+    EXPECT_EQ(ErrorOf([&] { CheckNestingBelow(deepest, TXMLNode::Create(Chain(212, inner)).get()); }),
+              "XML nesting is deeper than 512 levels")
+        << inner;
+}
+
+}  // namespace
+}  // namespace zv

@@ -1,0 +1,132 @@
+// What an ordinary SQL statement must not be able to do through the XML
+// functions: take the server's memory, write markup through a path, write a
+// document the library then refuses to read, or empty a stored document.
+#include "exports.h"
+#include "fake_blob.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace zv::udf::test {
+namespace {
+
+std::optional<std::string> Take(char* p) {
+    if (p == nullptr) return std::nullopt;
+    std::string s(p);
+    std::free(p);
+    return s;
+}
+
+std::string Repeat(std::string_view piece, std::size_t bytes) {
+    std::string s;
+    s.reserve(bytes + piece.size());
+    while (s.size() < bytes) s += piece;
+    return s;
+}
+
+const std::string kDecl = "<?xml version=\"1.0\" encoding=\"windows-1251\" ?>";
+
+TEST(MemoryBound, A16MiBDocumentOfTinyNodesIsRefused) {
+    // About 3.3 million elements and as many texts: over a gigabyte as a tree.
+    const std::string doc = "<r>" + Repeat("x<a/>", (16u << 20) - 16) + "</r>";
+    FakeBlob in(doc);
+    EXPECT_EQ(Take(xmlbgets(in.In(), "r/a")), "XML document is too large");
+    EXPECT_EQ(xmlbncnt(in.In(), "r"), 0);
+    FakeBlob out;
+    TBlob* rec = out.Out();
+    xmlbssetb(in.In(), "r/a", "v", rec);
+    EXPECT_TRUE(out.writes.empty());
+    EXPECT_EQ(rec->BlobHandle, nullptr);
+}
+
+TEST(MemoryBound, A16MiBDocumentOfRowsWorks) {
+    const std::string row = "<row id=\"1234567\" film=\"Film\" hall=\"2\" price=\"250,00\">sold</row>";
+    const std::string doc = kDecl + "<r>" + Repeat(row, (16u << 20) - 200) + "<last>end</last></r>";
+    FakeBlob in(doc);
+    EXPECT_EQ(Take(xmlbgets(in.In(), "r/last")), "end");
+    const int rows = static_cast<int>((doc.size() - kDecl.size()) / row.size());
+    EXPECT_EQ(xmlbncnt(in.In(), "r"), rows + 1);
+    FakeBlob out;
+    xmlbssetb(in.In(), "r/last", "END", out.Out());
+    EXPECT_EQ(out.Written().size(), doc.size());
+    // Half of it inserted into itself: two trees in one call.
+    const std::string half = kDecl + "<r>" + Repeat(row, (8u << 20) - 200) + "<last>end</last></r>";
+    FakeBlob halfIn(half);
+    FakeBlob ins(half);
+    FakeBlob both;
+    xmlbbinsb(halfIn.In(), ins.In(), "r/last", both.Out());
+    EXPECT_EQ(both.Written().size(), 2 * half.size());
+}
+
+TEST(BlobResults, AFailedSetIsNullNotAnEmptyDocument) {
+    const std::string doc = "<a><b>1</b></a>";
+    for (const char* path : {"a/b[1x]", "a/b c", "a/b[99999]"}) {
+        FakeBlob in(doc);
+        FakeBlob out;
+        TBlob* rec = out.Out();
+        xmlbssetb(in.In(), path, "v", rec);
+        EXPECT_TRUE(out.writes.empty()) << path;
+        EXPECT_EQ(rec->BlobHandle, nullptr) << path;
+    }
+    // No node to cut out: nothing written, NULL.
+    FakeBlob in(doc);
+    FakeBlob out;
+    TBlob* rec = out.Out();
+    xmlbsubb(in.In(), "a/none", rec);
+    EXPECT_EQ(rec->BlobHandle, nullptr);
+}
+
+TEST(RootStep, ANameFromThePathIsChecked) {
+    EXPECT_EQ(Take(xmlsssets("", "r><x>[last()]/y", "v")), "'r><x>[last()]' is not a valid XML name");
+    EXPECT_EQ(Take(xmlsssets("", "r x", "v")), "'r x' is not a valid XML name");
+    FakeBlob out;
+    TBlob* rec = out.Out();
+    xmlsssetb("", "r><x>[last()]/y", "v", rec);
+    EXPECT_EQ(rec->BlobHandle, nullptr);
+    // A name is taken as it was.
+    EXPECT_EQ(Take(xmlsssets("", "r/y", "v")), kDecl + "<r><y>v</y></r>");
+    EXPECT_EQ(Take(xmlsssets("", "seans", "v")), kDecl + "<seans>v</seans>");
+    // A path that begins with "/" still gets the reader's own message.
+    EXPECT_EQ(Take(xmlsssets("", "/y", "v")).value_or("").rfind("Tag name expected: ", 0), 0u);
+}
+
+std::string Chain(int levels, std::string_view inner = {}) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += "<e>";
+    s += inner;
+    for (int i = 0; i < levels; ++i) s += "</e>";
+    return s;
+}
+
+std::string DeepestPath(int levels) {
+    std::string path = "e";
+    for (int i = 1; i < levels; ++i) path += "/e";
+    return path;
+}
+
+TEST(Nesting, AnInsertThatWouldBeUnreadableIsRefused) {
+    const std::string doc = Chain(300);
+    const std::string path = DeepestPath(300);
+    // 300 + 212 levels still read back.
+    const auto fits = Take(xmlssinss(doc.c_str(), Chain(212).c_str(), path.c_str()));
+    ASSERT_TRUE(fits);
+    EXPECT_EQ(xmlsncnt(fits->c_str(), DeepestPath(511).c_str()), 1);
+    EXPECT_EQ(xmlsncnt(fits->c_str(), DeepestPath(512).c_str()), 0);
+    // One more level: no text, no blob.
+    EXPECT_FALSE(Take(xmlssinss(doc.c_str(), Chain(213).c_str(), path.c_str())));
+    FakeBlob in(doc);
+    FakeBlob ins(Chain(300));
+    FakeBlob out;
+    TBlob* rec = out.Out();
+    xmlbbinsb(in.In(), ins.In(), path.c_str(), rec);
+    EXPECT_TRUE(out.writes.empty());
+    EXPECT_EQ(rec->BlobHandle, nullptr);
+    // A set that would go deeper says so.
+    EXPECT_EQ(Take(xmlsssets(doc.c_str(), (path + DeepestPath(213).insert(0, "/")).c_str(), "v")),
+              "XML nesting is deeper than 512 levels");
+}
+
+}  // namespace
+}  // namespace zv::udf::test
