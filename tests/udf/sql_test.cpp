@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <thread>
 
 namespace zv::udf::sqltest {
@@ -157,6 +159,55 @@ TEST_F(Sql, LongDocumentsAndResults) {
     const std::string wide = "<a><b>" + std::string(40000, 'x') + "</b></a>";
     EXPECT_EQ(Text("xmlbgets(?, 'a/b')", {P::BlobValue(wide)}), "Text result longer than 32767 bytes");
     EXPECT_TRUE(One("xmlbsubs(?, 'a')", {P::BlobValue(wide)}).null);
+}
+
+TEST_F(Sql, AFailedBlobSetKeepsTheStoredDocument) {
+    const std::string doc = "<a><b>1</b></a>";
+    con.Exec("create table T (ID integer not null, DOC blob sub_type text character set win1251)");
+    con.Exec("insert into T (ID, DOC) values (1, ?)", {P::BlobValue(doc)});
+    // A bad index, a bad name, an unreadable document: NULL, never an empty blob.
+    for (const char* path : {"a/b[1x]", "a/b c"})
+        EXPECT_TRUE(One(std::string("xmlbssetb(?, '") + path + "', 'v')", {P::BlobValue(doc)}).null) << path;
+    EXPECT_TRUE(One("xmlbssetb(?, 'a/b', 'v')", {P::BlobValue("<a><b x></a>")}).null);
+    con.Exec("update T set DOC = coalesce(xmlbssetb(DOC, 'a/b[1x]', 'v'), DOC) where ID = 1");
+    EXPECT_EQ(con.Scalar("select DOC from T").bytes, doc);
+    con.Exec("update T set DOC = coalesce(xmlbssetb(DOC, 'a/b', 'v'), DOC) where ID = 1");
+    EXPECT_EQ(con.Scalar("select DOC from T").bytes, "<a><b>v</b></a>");
+}
+
+// The process's peak resident memory in MiB.
+long PeakMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+    return -1;
+}
+
+// Every kind of call on 16 MiB documents, through the embedded engine: the
+// process (engine, test and its copies of the documents) stays under 600 MiB.
+TEST_F(Sql, SixteenMiBDocumentsKeepTheProcessUnder600MiB) {
+    const std::string tiny = "<r>" + Rows("x<a/>", (16u << 20) - 16) + "</r>";
+    const std::string rows =
+        "<r>" + Rows("<row id=\"1234567\" film=\"Film\" hall=\"2\" price=\"250,00\">sold</row>", (16u << 20) - 64) +
+        "</r>";
+    const std::string condition = "*[" + std::string(32000, 'q') + ">=1]";
+    for (const std::string* doc : {&tiny, &rows}) {
+        const auto d = P::BlobValue(*doc);
+        const auto count = One("xmlbncnt(?, 'r')", {d}).i;
+        EXPECT_TRUE(count == 0 || count > 200000);
+        One("xmlbgets(?, 'r/row/@id')", {d});
+        One("xmlbgets(?, ?)", {d, P::TextValue(condition)});
+        One("xmlbssetb(?, 'r/row', 'v')", {d});
+        One("xmlbsubb(?, 'r')", {d});
+        One("xmlbbinsb(?, ?, 'r')", {d, d});
+    }
+    EXPECT_EQ(Text("xmlbgets(?, 'r/a')", {P::BlobValue(tiny)}), "XML document is too large");
+    const long peak = PeakMiB();
+    std::printf("peak process memory: %ld MiB\n", peak);
+    RecordProperty("peak_mib", static_cast<int>(peak));
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 600);
 }
 
 // Two attachments, each on its own server thread: one reads dotted two-digit-year
