@@ -127,6 +127,10 @@ end^
 set term ;^
 select cast(xmlsssetb('', 'seans/film', 'Фильм') as blob sub_type text character set win1251) as DOC_TEXT
   from rdb\$database;
+update DOCS set DOC = coalesce(xmlbssetb(DOC, 'seans/film', 'Фильм'), DOC) where ID = $id;
+select xmlbgets(DOC, 'seans/film') as FILM,
+       cast(xmlbssetb(DOC, 'seans/n', 'x') as blob sub_type text character set win1251) as CHANGED
+  from DOCS where ID = $id;
 select xmlsgets('<a>Привет</a>', 'a') as CYR from rdb\$database;
 SQL
   isql -ch UTF8 "$DB" -i "$ROOT/client$id.sql" > "$ROOT/client$id.out" 2>&1
@@ -142,5 +146,7 @@ for id in 1 2; do
   grep -Eq '^LAST +299$' "$out" || fail "attachment $id: $(cat "$out")"
   grep -q '<seans><film>Фильм</film></seans>' "$out" || fail "attachment $id: $(cat "$out")"
   grep -Eq '^CYR +Привет$' "$out" || fail "attachment $id: $(cat "$out")"
+  grep -Eq '^FILM +Фильм$' "$out" || fail "attachment $id: $(cat "$out")"
+  grep -q '^<seans><n>x</n><film>Фильм</film></seans>$' "$out" || fail "attachment $id: $(cat "$out")"
 done
 echo "PASS: server on port $PORT, module from $PREFIX/lib/zorvena/udf, two attachments"
