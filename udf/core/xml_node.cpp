@@ -31,6 +31,7 @@ namespace {
 
 constexpr std::size_t kHeader = (sizeof(TNodeArena) + 15) & ~static_cast<std::size_t>(15);
 constexpr std::size_t kMaxBlock = 1 << 20;
+static_assert(sizeof(TXMLNodeList) == 24, "two lists ride with every node");
 
 }  // namespace
 
@@ -259,11 +260,10 @@ void TXMLNodeList::Adopt(TXMLNode* node) {
 
 void TXMLNodeList::Grow() {
   // Slots come from the owner's store; the old ones stay there unused.
-  const std::uint32_t capacity = FCapacity ? FCapacity * 2 : 4;
+  const std::uint32_t capacity = FCount < 4 ? 4 : FCount * 2;
   auto* items = static_cast<TXMLNode**>(Owner->FArena->Allocate(capacity * sizeof(TXMLNode*)));
   if (FCount) std::memcpy(items, FItems, FCount * sizeof(TXMLNode*));
   FItems = items;
-  FCapacity = capacity;
 }
 
 void TXMLNodeList::DeleteNode(TXMLNode* node) {

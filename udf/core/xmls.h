@@ -132,12 +132,22 @@ std::ostream& operator<<(std::ostream& out, const TXMLString& s);
 // A list and its slots live in the store of its owner's tree and go with the
 // owner: deleting a node deletes the nodes of its lists.
 class TXMLNodeList {
+  // Fields are laid out so that a list takes 24 bytes: every node but an
+  // attribute carries two.
+  TXMLNode** FItems = nullptr;
+
+ public:
+  TXMLNode* Owner;  // the node whose list this is; not owning
+  bool IgnoreCase;  // FindByName compares with SameText when true
+
+ private:
+  // The slots hold at least max(4, FCount rounded up to a power of two) nodes,
+  // so the capacity needs no field of its own.
+  std::uint32_t FCount = 0;
+
  public:
   TXMLNodeList(const TXMLNodeList&) = delete;
   TXMLNodeList& operator=(const TXMLNodeList&) = delete;
-
-  TXMLNode* Owner;  // the node whose list this is; not owning
-  bool IgnoreCase;  // FindByName compares with SameText when true
 
   int Count() const { return static_cast<int>(FCount); }
   // The node at a 0-based index; outside the list throws EListError.
@@ -171,16 +181,16 @@ class TXMLNodeList {
   TXMLNodeList(TXMLNode* owner, bool ignoreCase) : Owner(owner), IgnoreCase(ignoreCase) {}
   ~TXMLNodeList() = default;
   void Push(TXMLNode* node) {
-    if (FCount == FCapacity) Grow();
+    if (Full()) Grow();
     FItems[FCount++] = node;
   }
+  // Whether the slots may be all taken: none yet, or a count of 4 or a larger
+  // power of two (after a delete they may hold more; growing then only wastes).
+  bool Full() const { return FCount == 0 || (FCount >= 4 && (FCount & (FCount - 1)) == 0); }
   void Grow();
   // Notes that node comes from another tree's store.
   void Adopt(TXMLNode* node);
 
-  TXMLNode** FItems = nullptr;
-  std::uint32_t FCount = 0;
-  std::uint32_t FCapacity = 0;
 };
 
 class TXMLNode {

@@ -14,6 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = in.ConsumeRandomLengthString(256);
   const std::string value = in.ConsumeRandomLengthString(64);
   const std::string text = in.ConsumeRemainingBytesAsString();
+  // Whatever happens, the bound gets back every byte its trees took.
+  zv::TXMLMemoryBound bound(4 << 20);
+  struct TCheck {
+    zv::TXMLMemoryBound& bound;
+    ~TCheck() {
+      if (bound.Used() != 0) zv::fuzz::Fail("memory left counted", std::to_string(bound.Used()), "");
+    }
+  } check{bound};
   std::unique_ptr<zv::TXMLNode> doc;
   try {
     doc = zv::TXMLNode::Create(text);
@@ -22,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const bool writable = !zv::fuzz::HasUnwritableName(doc.get());
   try {
-    switch (op % 4) {
+    switch (op % 5) {
       case 0:
         (void)doc->GetValue(path);
         break;
@@ -45,9 +53,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           if (n->ChildNodes && n->ChildCount() > 0) (void)n->Child(n->ChildCount() - 1)->GetPath("/");
         }
         break;
-      default:
+      case 3:
         if (zv::TXMLNode* n = doc->FindNode(path, value, value.substr(0, value.size() / 2)))
           (void)n->GetPath("/");
+        break;
+      default:
+        // An insert of the value as a document: one that passes the nesting
+        // check reads back.
+        if (zv::TXMLNode* n = doc->SelectNode(path); n && n->ChildNodes && writable) {
+          auto inserted = zv::TXMLNode::Create(value);
+          if (zv::fuzz::HasUnwritableName(inserted.get())) break;
+          zv::CheckNestingBelow(n, inserted.get());
+          n->ChildNodes->Append(std::move(inserted));
+          (void)zv::fuzz::Rewrite(doc->GetXML(), path + "\n" + value);
+        }
         break;
     }
   } catch (const zv::EXMLError&) {
