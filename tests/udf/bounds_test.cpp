@@ -3,6 +3,7 @@
 // document the library then refuses to read, or empty a stored document.
 #include "exports.h"
 #include "fake_blob.h"
+#include "text_result.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,6 @@
 namespace zv::udf::test {
 namespace {
 
-std::optional<std::string> Take(char* p) {
-    if (p == nullptr) return std::nullopt;
-    std::string s(p);
-    std::free(p);
-    return s;
-}
 
 std::string Repeat(std::string_view piece, std::size_t bytes) {
     std::string s;

@@ -2,6 +2,7 @@
 // The module reads Russian settings here (the test runs with LC_ALL=ru_RU.CP1251).
 #include "exports.h"
 #include "fake_blob.h"
+#include "text_result.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,6 @@
 namespace zv::udf::test {
 namespace {
 
-std::optional<std::string> Take(char* p) {
-    if (p == nullptr) return std::nullopt;
-    std::string s(p);
-    std::free(p);
-    return s;
-}
 
 TISC_TIMESTAMP TakeTs(TISC_TIMESTAMP* p) {
     EXPECT_NE(p, nullptr);

@@ -1,6 +1,7 @@
 #include "base64.h"
 #include "exports.h"
 #include "fake_blob.h"
+#include "text_result.h"
 #include "zlib_funcs.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,6 @@
 namespace zv::udf::test {
 namespace {
 
-// A text result as the server gets it, freed like the server frees it.
-std::optional<std::string> Take(char* p) {
-    if (p == nullptr) return std::nullopt;
-    std::string s(p);
-    std::free(p);
-    return s;
-}
 
 std::string Zlib(std::string_view bytes) {
     uLongf n = compressBound(bytes.size());

@@ -33,19 +33,24 @@ constexpr std::size_t kHeader = (sizeof(TNodeArena) + 15) & ~static_cast<std::si
 constexpr std::size_t kMaxBlock = 1 << 20;
 static_assert(sizeof(TXMLNodeList) == 24, "two lists ride with every node");
 
+// A block of size bytes, counted by bound when there is one.
+char* NewBlock(TXMLMemoryBound* bound, std::size_t size) {
+  if (!bound) return static_cast<char*>(::operator new(size));
+  bound->Take(size);
+  try {
+    return static_cast<char*>(::operator new(size));
+  } catch (...) {
+    bound->Give(size);
+    throw;
+  }
+}
+
 }  // namespace
 
 TNodeArena* TNodeArena::New(std::size_t firstBlock) {
   const std::size_t size = std::max(firstBlock, kHeader + 256);
   TXMLMemoryBound* bound = TXMLMemoryBound::Current();
-  if (bound) bound->Take(size);
-  char* block;
-  try {
-    block = static_cast<char*>(::operator new(size));
-  } catch (...) {
-    if (bound) bound->Give(size);
-    throw;
-  }
+  char* block = NewBlock(bound, size);
   // The store lives at the head of its first block.
   auto* a = new (block) TNodeArena;
   a->FBound = bound;
@@ -58,14 +63,7 @@ TNodeArena* TNodeArena::New(std::size_t firstBlock) {
 
 void TNodeArena::Grow(std::size_t n) {
   const std::size_t size = std::max(n + sizeof(TBlock) + kAlign, FNext);
-  if (FBound) FBound->Take(size);
-  char* block;
-  try {
-    block = static_cast<char*>(::operator new(size));
-  } catch (...) {
-    if (FBound) FBound->Give(size);
-    throw;
-  }
+  char* block = NewBlock(FBound, size);
   auto* b = reinterpret_cast<TBlock*>(block);
   b->previous = FLast;
   b->size = size;
