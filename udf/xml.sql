@@ -6,8 +6,11 @@
 
   Texts travel as WIN1251; SQL NULL reaches a text parameter as no text. Text
   results are freed by the server. A blob result comes back through the last
-  parameter: cast it where a text blob is wanted, e.g.
-    cast(xmlsssetb(DOC, 'seans/film', 'x') as blob sub_type text)
+  parameter as Windows-1251 bytes: cast it where a text blob is wanted, e.g.
+    cast(xmlsssetb(DOC, 'seans/film', 'x') as blob sub_type text character set win1251)
+  A blob result that is not written (missing input, no node, an error) is NULL,
+  so an update keeps its document with
+    update T set DOC = coalesce(xmlbssetb(DOC, 'seans/film', 'x'), DOC)
 */
 
 DECLARE EXTERNAL FUNCTION xmlbgets
