@@ -14,8 +14,8 @@ namespace zv {
 namespace {
 
 constexpr int kDialect = 3;
-// UNICODE_FSS: the connection's character set, used for every text we send.
-constexpr short kConnectionCharset = 3;
+// UTF8: the connection's character set, used for every text we send.
+constexpr short kConnectionCharset = 4;
 // 1858-11-17 (Firebird's day 0) to 1899-12-30 (our day 0).
 constexpr int kDateOffset = 15018;
 constexpr std::int64_t kTicksPerDay = 864000000; // 1/10,000 s
@@ -30,9 +30,81 @@ QString statusText(const ISC_STATUS* status)
     return lines.join(QLatin1Char('\n'));
 }
 
+// One error code of a status vector with the arguments that follow it.
+struct StatusItem {
+    ISC_STATUS code = 0;
+    QStringList strings;
+};
+
+std::vector<StatusItem> statusItems(const ISC_STATUS* status)
+{
+    std::vector<StatusItem> items;
+    const ISC_STATUS* p = status;
+    while (*p != isc_arg_end) {
+        const ISC_STATUS type = *p++;
+        switch (type) {
+        case isc_arg_gds:
+        case isc_arg_warning:
+            items.push_back({*p++, {}});
+            break;
+        case isc_arg_cstring: {
+            const auto len = static_cast<int>(*p++);
+            const char* s = reinterpret_cast<const char*>(*p++);
+            if (!items.empty() && s)
+                items.back().strings << QString::fromUtf8(s, len);
+            break;
+        }
+        case isc_arg_string:
+        case isc_arg_interpreted:
+        case isc_arg_sql_state: {
+            const char* s = reinterpret_cast<const char*>(*p++);
+            if (type != isc_arg_sql_state && !items.empty() && s)
+                items.back().strings << QString::fromUtf8(s);
+            break;
+        }
+        default:
+            ++p; // a number
+            break;
+        }
+    }
+    return items;
+}
+
+// What the operator reads for an error the operator can cause; empty for any other.
+QString operatorText(const ISC_STATUS* status)
+{
+    const std::vector<StatusItem> items = statusItems(status);
+    auto has = [&](ISC_STATUS code) {
+        return std::any_of(items.begin(), items.end(), [&](const StatusItem& i) { return i.code == code; });
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].code != isc_except)
+            continue;
+        // The exception's name, then its message, each as a "random" text; the place in
+        // the procedure follows as a stack trace.
+        QString message;
+        for (size_t j = i + 1; j < items.size() && items[j].code == isc_random; ++j)
+            if (!items[j].strings.isEmpty())
+                message = items[j].strings.last();
+        if (!message.isEmpty())
+            return message;
+    }
+    if (has(isc_foreign_key)) {
+        if (has(isc_foreign_key_target_doesnt_exist))
+            return QString::fromUtf8("Связанная запись не найдена: возможно, она уже удалена.");
+        return QString::fromUtf8("Запись нельзя удалить или изменить: она используется в продажах "
+                                 "или документах.");
+    }
+    if (has(isc_unique_key_violation) || has(isc_no_dup))
+        return QString::fromUtf8("Такая запись уже есть: значение должно быть уникальным.");
+    if (has(isc_string_truncation))
+        return QString::fromUtf8("Слишком длинное значение: текст не помещается в поле базы данных.");
+    return {};
+}
+
 [[noreturn]] void raise(const ISC_STATUS* status)
 {
-    throw TFbError(statusText(status), isc_sqlcode(status), status[1]);
+    throw TFbError(statusText(status), isc_sqlcode(status), status[1], operatorText(status));
 }
 
 void check(const ISC_STATUS* status)
@@ -77,8 +149,16 @@ TFbError::TFbError(const QString& text, long sqlcode, long gdscode)
 {
 }
 
+TFbError::TFbError(const QString& text, long sqlcode, long gdscode, const QString& operatorText)
+    : std::runtime_error(text.toStdString()), FSqlCode(sqlcode), FGdsCode(gdscode),
+      FOperatorText(operatorText)
+{
+}
+
 QString OperatorMessage(const std::exception& e)
 {
+    if (const auto* fb = dynamic_cast<const TFbError*>(&e); fb && !fb->operatorText().isEmpty())
+        return fb->operatorText();
     return QString::fromUtf8(e.what());
 }
 

@@ -77,7 +77,7 @@ void TSectionDM::actnSaveSectionExecute()
             refs::SaveSectionRows(grid, refs::RequireDB(w), refs::RequireWrite(w));
         } catch (const zv::TFbError& e) {
             // Already rolled back; the rows from the failing one on stay unsaved.
-            zv::MessageBox::plain(w, e.text());
+            zv::MessageBox::plain(w, zv::OperatorMessage(e));
         }
         w->DM().actnSaveSection->setEnabled(grid.modified());
     });
@@ -96,7 +96,7 @@ void TSectionDM::actnDelSectionExecute()
             if (refs::DeleteSectionRow(grid, row, refs::RequireDB(w), refs::RequireWrite(w)))
                 w->DM().actnDelSection->setEnabled(false);
         } catch (const zv::TFbError& e) {
-            zv::MessageBox::plain(w, e.text());
+            zv::MessageBox::plain(w, zv::OperatorMessage(e));
         }
     });
 }

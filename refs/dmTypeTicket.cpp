@@ -86,7 +86,7 @@ void TTypeTicketDM::actnSaveTypeExecute()
             refs::SaveTypeRows(grid, refs::RequireDB(w), refs::RequireWrite(w));
         } catch (const zv::TFbError& e) {
             // Already rolled back; the rows from the failing one on stay unsaved.
-            zv::MessageBox::plain(w, e.text());
+            zv::MessageBox::plain(w, zv::OperatorMessage(e));
         }
         // A number that does not convert passes on to the error display; the mark stays.
         w->DM().actnSaveType->setEnabled(grid.modified());
@@ -106,7 +106,7 @@ void TTypeTicketDM::actnDelTypeExecute()
             if (refs::DeleteTypeRow(grid, row, refs::RequireDB(w), refs::RequireWrite(w)))
                 w->DM().actnDelType->setEnabled(false);
         } catch (const zv::TFbError& e) {
-            zv::MessageBox::plain(w, e.text());
+            zv::MessageBox::plain(w, zv::OperatorMessage(e));
         }
     });
 }

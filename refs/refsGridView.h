@@ -70,7 +70,7 @@ template <class F> void refs::Guarded(IHostApplication* app, F&& body)
         }
     } catch (...) {
         try {
-            app->showError(QStringLiteral("Unknown error"));
+            app->showError(QString::fromUtf8("Неизвестная ошибка"));
         } catch (...) {
         }
     }

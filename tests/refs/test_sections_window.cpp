@@ -176,8 +176,9 @@ TEST_F(SectionsWindow, SaveErrorIsShownAndTheWindowStillAsksOnClose)
 
     ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
     EXPECT_EQ(zv::MessageBox::shown()[0].kind, zv::TMsgKind::Plain);
-    EXPECT_TRUE(zv::MessageBox::shown()[0].text.contains(QStringLiteral("не может быть длиннее 100")))
-        << zv::MessageBox::shown()[0].text.toStdString();
+    // The exception's own message alone, without the engine's status lines.
+    EXPECT_EQ(zv::MessageBox::shown()[0].text,
+              QStringLiteral("Название секции не может быть длиннее 100 символов"));
     EXPECT_TRUE(rows->modified());
     EXPECT_TRUE(w->DM().actnSaveSection->isEnabled());
     EXPECT_EQ(rows->key(2), refs::kNewRowKey);
@@ -252,10 +253,24 @@ TEST_F(SectionsWindow, ARefusedDeleteIsShownAndTheRowStays)
     w->DM().actnDelSection->trigger();
     ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
     EXPECT_EQ(zv::MessageBox::shown()[0].kind, zv::TMsgKind::Plain);
-    EXPECT_TRUE(zv::MessageBox::shown()[0].text.contains(QStringLiteral("Секция используется")));
+    EXPECT_EQ(zv::MessageBox::shown()[0].text, QStringLiteral("Секция используется"));
     EXPECT_EQ(w->rows()->key(0), a);
     EXPECT_TRUE(w->DM().actnDelSection->isEnabled());
     EXPECT_FALSE(tdb->trWrite.active());
+}
+
+TEST_F(SectionsWindow, DeletingASectionStillInUseSaysSoInRussian)
+{
+    const int a = insertSection(QStringLiteral("A"));
+    tdb->exec(QStringLiteral("create table USED_BY (S integer references SECTIONS (SECTION_ID))"));
+    tdb->exec(QStringLiteral("insert into USED_BY values (%1)").arg(a));
+    TSections* w = open();
+    w->DM().actnDelSection->trigger();
+    ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
+    EXPECT_EQ(zv::MessageBox::shown()[0].text,
+              QStringLiteral("Запись нельзя удалить или изменить: она используется в продажах или документах."));
+    EXPECT_EQ(w->rows()->key(0), a);
+    EXPECT_EQ(count(), 1);
 }
 
 TEST_F(SectionsWindow, ActionsWorkOnTheWindowInFront)

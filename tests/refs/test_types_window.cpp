@@ -171,7 +171,7 @@ TEST_F(TypesWindow, APriceThatIsNoNumberStopsTheSaveAndTheQuestionStays)
     EXPECT_EQ(zvtest::FakeHost::closed().size(), 1u);
 }
 
-TEST_F(TypesWindow, ADatabaseErrorInSaveIsShownAsTheServerWroteIt)
+TEST_F(TypesWindow, ADatabaseErrorInSaveIsShownInTheOperatorsWords)
 {
     insertType(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("0"));
     TTypeTicket* w = open();
@@ -180,7 +180,7 @@ TEST_F(TypesWindow, ADatabaseErrorInSaveIsShownAsTheServerWroteIt)
     w->DM().actnSaveType->trigger();
     ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
     EXPECT_EQ(zv::MessageBox::shown()[0].kind, zv::TMsgKind::Plain);
-    EXPECT_TRUE(zv::MessageBox::shown()[0].text.contains(QStringLiteral("Тип билета не найден")));
+    EXPECT_EQ(zv::MessageBox::shown()[0].text, QStringLiteral("Тип билета не найден"));
     EXPECT_TRUE(w->rows()->modified());
     EXPECT_TRUE(w->DM().actnSaveType->isEnabled());
 }
