@@ -156,8 +156,15 @@ TWindowRef FinishChild(TChildWindow* window, TCallBackProc CallBack, zv::TDataba
     window->setContract(CallBack, FDB, trRead, trWrite);
     if (placed)
         PlaceAtClientRect(window);
-    if (loader)
-        loader();
+    try {
+        if (loader)
+            loader();
+    } catch (...) {
+        // The window exists in the MDI area already: it stays on screen, where the
+        // operator can close it (it calls back as any other), instead of lying there hidden.
+        window->show();
+        throw;
+    }
     window->show();
     return window->ref();
 }
