@@ -122,8 +122,10 @@ void TChildWindow::setContract(TCallBackProc callBack, zv::TDatabase* fdb, zv::T
 void TChildWindow::closeEvent(QCloseEvent* event)
 {
     try {
-        if (hasUnsavedChanges() && !unsavedQuestion().isEmpty()) {
-            if (!zv::MessageBox::question(this, unsavedQuestion())) {
+        // Ending on a termination signal asks nothing: the program ends whatever the answer.
+        if (hasUnsavedChanges() && !unsavedQuestion().isEmpty() && !zv::Terminating()) {
+            // A termination that came while the question was open closes the window anyway.
+            if (!zv::MessageBox::question(this, unsavedQuestion()) && !zv::Terminating()) {
                 event->ignore();
                 return;
             }

@@ -9,6 +9,7 @@
 namespace zv {
 
 namespace {
+bool gTerminating = false;
 bool gTestMode = false;
 std::deque<TMsgButton> gAnswers;
 std::vector<TShownMessage> gShown;
@@ -28,39 +29,62 @@ QString appTitle()
 {
     return QApplication::applicationName();
 }
+
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 } // namespace
+
+void BeginTermination()
+{
+    gTerminating = true;
+}
+
+bool Terminating()
+{
+    return gTerminating;
+}
 
 namespace MessageBox {
 
 void error(QWidget* parent, const QString& text)
 {
+    if (gTerminating)
+        return;
     if (gTestMode) {
         testAnswer(TMsgKind::Error, text, TMsgButton::Ok);
         return;
     }
-    QMessageBox::critical(parent, QStringLiteral("Error"), text);
+    QMessageBox::critical(parent, u8("Ошибка"), text);
 }
 
 bool question(QWidget* parent, const QString& text)
 {
+    if (gTerminating)
+        return false;
     if (gTestMode)
         return testAnswer(TMsgKind::Confirmation, text, TMsgButton::No) == TMsgButton::Yes;
-    return QMessageBox::question(parent, QStringLiteral("Confirm"), text,
+    return QMessageBox::question(parent, u8("Подтверждение"), text,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void confirmOk(QWidget* parent, const QString& text)
 {
+    if (gTerminating)
+        return;
     if (gTestMode) {
         testAnswer(TMsgKind::Confirmation, text, TMsgButton::Ok);
         return;
     }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Question, u8("Подтверждение"), text, QMessageBox::Ok, parent);
     box.exec();
 }
 
 void plain(QWidget* parent, const QString& text)
 {
+    if (gTerminating)
+        return;
     if (gTestMode) {
         testAnswer(TMsgKind::Plain, text, TMsgButton::Ok);
         return;
@@ -71,16 +95,19 @@ void plain(QWidget* parent, const QString& text)
 
 void information(QWidget* parent, const QString& text)
 {
+    if (gTerminating)
+        return;
     if (gTestMode) {
         testAnswer(TMsgKind::Information, text, TMsgButton::Ok);
         return;
     }
-    QMessageBox::information(parent, QStringLiteral("Information"), text);
+    QMessageBox::information(parent, u8("Информация"), text);
 }
 
 void setTestMode(bool on)
 {
     gTestMode = on;
+    gTerminating = false;
     gAnswers.clear();
     gShown.clear();
     gFileAnswers.clear();
@@ -124,6 +151,8 @@ QString testFile()
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter)
 {
+    if (gTerminating)
+        return {};
     if (gTestMode)
         return testFile();
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
@@ -132,6 +161,8 @@ QString getOpenFileName(QWidget* parent, const QString& caption, const QString& 
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter)
 {
+    if (gTerminating)
+        return {};
     if (gTestMode)
         return testFile();
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
@@ -139,6 +170,8 @@ QString getSaveFileName(QWidget* parent, const QString& caption, const QString& 
 
 QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
 {
+    if (gTerminating)
+        return {};
     if (gTestMode)
         return testFile();
     return QFileDialog::getExistingDirectory(parent, caption, dir);

@@ -12,6 +12,12 @@ namespace zv {
 
 enum class TMsgButton { None, Ok, Cancel, Yes, No };
 
+// The program is being ended by a termination signal: from then on no box or file dialog
+// is shown (each gives its default at once: OK, No, cancel) and windows close without
+// asking, since the program ends whatever anyone would answer.
+void BeginTermination();
+bool Terminating();
+
 enum class TMsgKind {
     Error,        // error icon, OK
     Confirmation, // confirmation icon; Yes/No for questions, or the given single button
@@ -35,7 +41,7 @@ void confirmOk(QWidget* parent, const QString& text);
 void plain(QWidget* parent, const QString& text);
 void information(QWidget* parent, const QString& text);
 
-// Test seam: answers for the next boxes, in order (a box with no queued answer while the
+// Test seam (also ends a termination a test began): answers for the next boxes, in order (a box with no queued answer while the
 // seam is on gets its default: OK, or No for a question).
 void setTestMode(bool on);
 bool testMode();

@@ -2,6 +2,7 @@
 #include "shell/dmMain.h"
 #include "shell/frmMain.h"
 #include "shell/host.h"
+#include "shell/termination.h"
 #include "shell/uIntf.h"
 #include "testdb.h"
 
@@ -13,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -282,6 +284,34 @@ TEST_F(Shell, ConstructorErrorIsShownAndNothingIsAdded)
     lastWindow()->close();
     settle();
     EXPECT_TRUE(dm->childForms().isEmpty());
+}
+
+TEST_F(Shell, TerminationWhileAQuestionIsOpenEndsAtOnce)
+{
+    dm->openChild(&CreateUnsaved);
+    dm->openChild(&CreateUnsaved);
+    // Real boxes this time: the question waits in its own loop until the signal comes.
+    zv::MessageBox::setTestMode(false);
+    bool questionWasOpen = false;
+    QTimer::singleShot(100, main, [&] {
+        questionWasOpen = QApplication::activeModalWidget() != nullptr;
+        EndProgramNow(main);
+    });
+    main->close();
+    settle();
+    EXPECT_TRUE(questionWasOpen);
+    EXPECT_TRUE(zv::Terminating());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // No second question: both windows closed and called back.
+    EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(dm->childForms().isEmpty());
+    EXPECT_FALSE(main->isVisible());
+    // Every box asked from now on answers at once.
+    EXPECT_FALSE(zv::MessageBox::question(main, "?"));
+    // Lets event loops run again for the tests that follow in this process.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    zv::MessageBox::setTestMode(true);
 }
 
 class ShellWithoutDatabase : public Shell {
