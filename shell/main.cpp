@@ -4,6 +4,7 @@
 #include "shell/dmMain.h"
 #include "shell/frmMain.h"
 #include "shell/host.h"
+#include "shell/qtlanguage.h"
 #include "shell/termination.h"
 
 #include <QApplication>
@@ -30,7 +31,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("DocForge"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 8));
+    QApplication::setFont(ProgramFont());
+    LoadQtTranslations(QLocale::system());
     QApplication::setWindowIcon(ProgramIcon());
 
     // --check-start: start without asking anything, report the menu, the connection and

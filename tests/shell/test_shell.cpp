@@ -2,6 +2,7 @@
 #include "shell/dmMain.h"
 #include "shell/frmMain.h"
 #include "shell/host.h"
+#include "shell/qtlanguage.h"
 #include "shell/termination.h"
 #include "shell/uIntf.h"
 #include "testdb.h"
@@ -15,6 +16,9 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -335,4 +339,17 @@ TEST_F(ShellWithoutDatabase, ConnectionErrorIsShownAndTheProgramGoesOn)
     zv::TQuery q(dm->fibZorvena, dm->trRead);
     q.setSQL("select 1 from RDB$DATABASE");
     EXPECT_THROW(q.ExecQuery(), zv::TFbError);
+}
+
+TEST(QtLanguage, StandardButtonsAndFileDialogsSpeakTheDesktopsLanguage)
+{
+    QTranslator* russian = LoadQtTranslations(QLocale(QLocale::Russian, QLocale::Russia));
+    ASSERT_NE(russian, nullptr) << "qt6-translations-l10n is not installed";
+    QMessageBox box(QMessageBox::Question, "?", "?", QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), QString::fromUtf8("Да"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&'), QString::fromUtf8("Нет"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open").remove('&'), QString::fromUtf8("Открыть"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("Отмена"));
+    QCoreApplication::removeTranslator(russian);
+    delete russian;
 }
