@@ -323,7 +323,7 @@ void TTransaction::StartTransaction()
     if (active())
         return;
     if (!FDB.connected())
-        throw TFbError(QStringLiteral("Database not connected"));
+        throw TFbError(QString::fromUtf8("Нет соединения с базой данных"));
     static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_nowait,
                                isc_tpb_read_committed, isc_tpb_rec_version};
     ISC_STATUS_ARRAY status{};
@@ -338,7 +338,7 @@ void TTransaction::StartTransaction()
 void TTransaction::Commit()
 {
     if (!active())
-        throw TFbError(QStringLiteral("Transaction is not active"));
+        throw TFbError(QString::fromUtf8("Транзакция не начата"));
     ISC_STATUS_ARRAY status{};
     isc_tr_handle h = FHandle;
     isc_commit_transaction(status, &h);
@@ -350,7 +350,7 @@ void TTransaction::Commit()
 void TTransaction::Rollback()
 {
     if (!active())
-        throw TFbError(QStringLiteral("Transaction is not active"));
+        throw TFbError(QString::fromUtf8("Транзакция не начата"));
     ISC_STATUS_ARRAY status{};
     isc_tr_handle h = FHandle;
     isc_rollback_transaction(status, &h);
@@ -393,7 +393,7 @@ template <class... Ts> Overload(Ts...) -> Overload<Ts...>;
 
 [[noreturn]] void convError(const char* to)
 {
-    throw TFbError(QStringLiteral("Cannot convert the value to %1").arg(QLatin1String(to)));
+    throw TFbError(QString::fromUtf8("Значение нельзя преобразовать в %1").arg(QString::fromUtf8(to)));
 }
 } // namespace
 
@@ -407,13 +407,13 @@ std::int64_t TValue::asInt64() const
                                    bool ok = false;
                                    const qlonglong r = v.trimmed().toLongLong(&ok);
                                    if (!ok)
-                                       convError("an integer");
+                                       convError("целое число");
                                    return r;
                                },
                                [](const DateTime& v) -> std::int64_t {
                                    return static_cast<std::int64_t>(v.value);
                                },
-                               [](const Blob&) -> std::int64_t { convError("an integer"); }},
+                               [](const Blob&) -> std::int64_t { convError("целое число"); }},
                       FValue);
 }
 
@@ -432,11 +432,11 @@ double TValue::asDouble() const
                                    bool ok = false;
                                    const double r = v.trimmed().toDouble(&ok);
                                    if (!ok)
-                                       convError("a number");
+                                       convError("число");
                                    return r;
                                },
                                [](const DateTime& v) { return v.value; },
-                               [](const Blob&) -> double { convError("a number"); }},
+                               [](const Blob&) -> double { convError("число"); }},
                       FValue);
 }
 
@@ -646,7 +646,7 @@ TValue& TQuery::paramByName(const QString& name)
 {
     const int i = d->paramNames.indexOf(name.toUpper());
     if (i < 0)
-        throw TFbError(QStringLiteral("Parameter \"%1\" not found").arg(name));
+        throw TFbError(QString::fromUtf8("Параметр \"%1\" не найден").arg(name));
     return d->params[static_cast<size_t>(i)];
 }
 
@@ -663,7 +663,7 @@ void TQuery::close()
 void TQuery::ExecQuery()
 {
     if (!FDB.connected())
-        throw TFbError(QStringLiteral("Database not connected"));
+        throw TFbError(QString::fromUtf8("Нет соединения с базой данных"));
     close();
     if (!FTr.active())
         FTr.StartTransaction();
@@ -735,7 +735,7 @@ void TQuery::ExecQuery()
     // Inputs by position; a named parameter is bound wherever its name stands.
     XSQLDA* in = d->in.da();
     if (static_cast<size_t>(in->sqld) != d->params.size())
-        throw TFbError(QStringLiteral("The statement has %1 parameters, %2 were given")
+        throw TFbError(QString::fromUtf8("Параметров в запросе: %1, передано: %2")
                            .arg(in->sqld)
                            .arg(d->params.size()));
     in->sqln = in->sqld;
@@ -783,7 +783,7 @@ void TQuery::ExecQuery()
                                     return;
                                 }
                                 if (u.size() > 32765)
-                                    throw TFbError(QStringLiteral("String too long for a parameter"));
+                                    throw TFbError(QString::fromUtf8("Слишком длинная строка для параметра"));
                                 std::vector<char> buf(static_cast<size_t>(u.size()) + 2);
                                 const auto n = static_cast<unsigned short>(u.size());
                                 std::memcpy(buf.data(), &n, 2);
@@ -925,7 +925,7 @@ void TQuery::convertRow()
             break;
         }
         default:
-            throw TFbError(QStringLiteral("Unsupported column type %1").arg(v.sqltype & ~1));
+            throw TFbError(QString::fromUtf8("Неподдерживаемый тип столбца %1").arg(v.sqltype & ~1));
         }
     }
 }
@@ -954,7 +954,7 @@ const TValue& TQuery::fieldByName(const QString& name) const
 {
     const auto it = d->fieldIndex.constFind(name.toUpper());
     if (it == d->fieldIndex.constEnd())
-        throw TFbError(QStringLiteral("Field \"%1\" not found").arg(name));
+        throw TFbError(QString::fromUtf8("Поле \"%1\" не найдено").arg(name));
     return d->row[static_cast<size_t>(*it)];
 }
 
@@ -1120,8 +1120,8 @@ void RunRestoreService(const TServiceParams& p, const std::function<void(const Q
     // A cut-off backup or a missing volume ends the run without an error of the service;
     // the database it leaves is still shut down, as every restore keeps it until done.
     if (shutdownMode(p) != 0)
-        throw TFbError(QStringLiteral("The restore did not finish: the backup file is incomplete. "
-                                      "The new database was left shut down."));
+        throw TFbError(QString::fromUtf8("Восстановление не завершено: файл резервной копии неполный. "
+                                         "Восстановленная база данных оставлена отключённой."));
 }
 
 void ExecInWriteTransaction(TQuery& query, TTransaction& trWrite)

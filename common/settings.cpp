@@ -116,7 +116,7 @@ std::optional<QString> lookup(const QString& fileName, const QString& section, c
 
 [[noreturn]] void writeError(const QString& fileName)
 {
-    throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(fileName).toStdString());
+    throw std::runtime_error(QString::fromUtf8("Не удалось записать файл %1").arg(fileName).toStdString());
 }
 
 } // namespace

@@ -64,7 +64,7 @@ double ParseAmount(const QString& text)
         QStringLiteral("^[ \\t]*([+-]?(?:[0-9]+(?:%1[0-9]*)?|%1[0-9]+)(?:[eE][+-]?[0-9]+)?)[ \\t]*$")
             .arg(QRegularExpression::escape(sep)));
     const auto fail = [&]() -> double {
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw EConvertError(QString::fromUtf8("'%1' не является правильным числом").arg(text));
     };
     const auto m = re.match(text);
     if (!m.hasMatch())

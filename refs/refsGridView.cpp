@@ -108,7 +108,7 @@ void SetUpRefGrid(QTableView* view, TRefGridModel* grid, TRefGridDelegate* deleg
 namespace {
 [[noreturn]] void noConnection()
 {
-    throw std::runtime_error("The window has no database connection");
+    throw std::runtime_error("У окна нет соединения с базой данных");
 }
 } // namespace
 

@@ -82,7 +82,7 @@ int StrToInt(const QString& text)
     const int v = digits ? t.toInt(&ok, 10) : 0;
     if (!ok)
         throw std::invalid_argument(
-            QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+            QString::fromUtf8("'%1' не является целым числом").arg(text).toStdString());
     return v;
 }
 

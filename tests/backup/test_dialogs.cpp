@@ -328,6 +328,9 @@ TEST_F(BackupDialogs, AFailedRestoreLeavesTheDatabaseAsItWas)
         ASSERT_EQ(shown().size(), 1u);
         EXPECT_EQ(shown()[0].kind, TMsgKind::Error);
         EXPECT_NE(shown()[0].text, kRestoreDone);
+        if (file == corrupt.fileName())
+            EXPECT_EQ(shown()[0].text, u8("Восстановление не завершено: файл резервной копии неполный. "
+                                          "Восстановленная база данных оставлена отключённой."));
         EXPECT_FALSE(QFile::exists(restoreTarget()));
         ASSERT_TRUE(t.db.connected());
         EXPECT_EQ(rows(), current);

@@ -63,7 +63,7 @@ TEST_F(AmountFormat, ConversionErrorNamesTheText)
         refs::ParseAmount(QStringLiteral("abc"));
         FAIL() << "no error";
     } catch (const refs::EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'abc' is not a valid floating point value");
+        EXPECT_STREQ(e.what(), "'abc' не является правильным числом");
     }
 }
 

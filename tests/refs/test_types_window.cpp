@@ -149,7 +149,7 @@ TEST_F(TypesWindow, APriceThatIsNoNumberStopsTheSaveAndTheQuestionStays)
     }
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].kind, zv::TMsgKind::Error);
-    EXPECT_EQ(shown[0].text, QStringLiteral("'abc' is not a valid floating point value"));
+    EXPECT_EQ(shown[0].text, QStringLiteral("'abc' не является правильным числом"));
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(rows->key(2), refs::kNewRowKey);
     EXPECT_TRUE(rows->modified());

@@ -142,7 +142,7 @@ TEST_F(IniFileTest, RefusedWriteRaisesAndChangesNothing)
             ini.WriteString("Blank", "Seria", "A");
             ADD_FAILURE() << "no error for " << p.toStdString();
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(QString::fromUtf8(e.what()), "Unable to write to " + p);
+            EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8("Не удалось записать файл ") + p);
         }
         EXPECT_FALSE(QFile::exists(p));
     }
