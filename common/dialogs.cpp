@@ -14,6 +14,7 @@ bool gTestMode = false;
 std::deque<TMsgButton> gAnswers;
 std::vector<TShownMessage> gShown;
 std::deque<QString> gFileAnswers;
+std::vector<FileDialog::TShownFileDialog> gFileShown;
 
 TMsgButton testAnswer(TMsgKind kind, const QString& text, TMsgButton fallback)
 {
@@ -111,6 +112,7 @@ void setTestMode(bool on)
     gAnswers.clear();
     gShown.clear();
     gFileAnswers.clear();
+    gFileShown.clear();
 }
 
 bool testMode()
@@ -138,8 +140,11 @@ void clearShown()
 namespace FileDialog {
 
 namespace {
-QString testFile()
+using Kind = TShownFileDialog::Kind;
+
+QString testFile(Kind kind, const QString& caption, const QString& dir)
 {
+    gFileShown.push_back({kind, caption, dir});
     if (gFileAnswers.empty())
         return {};
     QString a = gFileAnswers.front();
@@ -151,11 +156,24 @@ QString testFile()
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter)
 {
+    return getOpenFileName(parent, caption, dir, filter, true);
+}
+
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                        const QString& filter, bool mustExist)
+{
     if (gTerminating)
         return {};
     if (gTestMode)
-        return testFile();
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+        return testFile(Kind::Open, caption, dir);
+    if (mustExist)
+        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
@@ -164,7 +182,7 @@ QString getSaveFileName(QWidget* parent, const QString& caption, const QString& 
     if (gTerminating)
         return {};
     if (gTestMode)
-        return testFile();
+        return testFile(Kind::Save, caption, dir);
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
@@ -173,13 +191,18 @@ QString getExistingDirectory(QWidget* parent, const QString& caption, const QStr
     if (gTerminating)
         return {};
     if (gTestMode)
-        return testFile();
+        return testFile(Kind::Folder, caption, dir);
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
 void queueAnswer(const QString& path)
 {
     gFileAnswers.push_back(path);
+}
+
+const std::vector<TShownFileDialog>& shown()
+{
+    return gFileShown;
 }
 
 } // namespace FileDialog

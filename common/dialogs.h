@@ -51,13 +51,24 @@ void clearShown();
 } // namespace MessageBox
 
 namespace FileDialog {
+// `dir` may name a file: the dialog then starts in its folder with that file selected.
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter);
+// An open-file dialog that also accepts a name of a file that does not exist yet.
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                        const QString& filter, bool mustExist);
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter);
 QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
 // Test seam: the next dialogs answer these paths in order ("" is a cancel).
 void queueAnswer(const QString& path);
+// What the dialogs were opened with while the seam is on.
+struct TShownFileDialog {
+    enum class Kind { Open, Save, Folder } kind;
+    QString caption;
+    QString dir;
+};
+const std::vector<TShownFileDialog>& shown();
 } // namespace FileDialog
 
 } // namespace zv

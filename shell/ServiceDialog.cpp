@@ -44,10 +44,10 @@ void TFileNameEdit::setText(const QString& text)
 
 void TFileNameEdit::browse()
 {
-    const QString dir = FInitialDir.isEmpty() ? QFileInfo(text()).absolutePath() : FInitialDir;
+    const QString dir = !text().isEmpty() ? text() : FInitialDir;
     const QString chosen =
         FKind == TDialogKind::Open
-            ? zv::FileDialog::getOpenFileName(window(), FTitle, dir, FFilter)
+            ? zv::FileDialog::getOpenFileName(window(), FTitle, dir, FFilter, FMustExist)
             : zv::FileDialog::getSaveFileName(window(), FTitle, dir, FFilter);
     if (!chosen.isEmpty())
         setText(chosen);
