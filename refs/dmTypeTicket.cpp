@@ -22,7 +22,6 @@ TTypeTicketDM::TTypeTicketDM(TChildWindow* owner)
         auto* a = new QAction(caption, owner);
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(hint);
-        a->setStatusTip(hint);
         a->setIcon(refs::ToolIcon(NormalImage, DisableImage, image));
         QObject::connect(a, &QAction::triggered, owner, [this, run] { (this->*run)(); });
         return a;

@@ -16,6 +16,8 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTranslator>
 #include <QMessageBox>
 #include <QPushButton>
@@ -288,6 +290,22 @@ TEST_F(Shell, ConstructorErrorIsShownAndNothingIsAdded)
     lastWindow()->close();
     settle();
     EXPECT_TRUE(dm->childForms().isEmpty());
+}
+
+TEST_F(Shell, NothingWritesToTheStatusBar)
+{
+    dm->actnTypeTickets->trigger();
+    QList<QAction*> actions = dm->findChildren<QAction*>();
+    actions += lastWindow()->findChildren<QAction*>();
+    for (QAction* a : actions) {
+        EXPECT_TRUE(a->statusTip().isEmpty()) << a->text().toStdString();
+        a->hover(); // as the mouse passing over its menu item or button
+    }
+    QStatusTipEvent tip(QStringLiteral("hint"));
+    QApplication::sendEvent(main, &tip);
+    EXPECT_TRUE(main->statusBar()->currentMessage().isEmpty());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(main->statusPanel(i)->isVisible());
 }
 
 TEST_F(Shell, TerminationWhileAQuestionIsOpenEndsAtOnce)
