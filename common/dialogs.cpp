@@ -37,6 +37,14 @@ QString u8(const char* s)
 }
 } // namespace
 
+void SetFixedDialog(QWidget* dialog, const QSize& size)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint);
+    dialog->setFixedSize(size);
+}
+
 void BeginTermination()
 {
     gTerminating = true;

@@ -2,6 +2,7 @@
 // them in advance and read back what was shown.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -11,6 +12,10 @@ class QWidget;
 namespace zv {
 
 enum class TMsgButton { None, Ok, Cancel, Yes, No };
+
+// A fixed dialog border: the dialog keeps `size`, and its title bar carries the close
+// button only, no minimise or maximise.
+void SetFixedDialog(QWidget* dialog, const QSize& size);
 
 // The program is being ended by a termination signal: from then on no box or file dialog
 // is shown (each gives its default at once: OK, No, cancel) and windows close without
