@@ -43,7 +43,7 @@ double ParseAmount(const QString& text)
 {
     const QString sep = UserLocale().decimalPoint();
     const QRegularExpression re(
-        QStringLiteral("^[ \\t]*([+-]?(?:[0-9]+(?:%1[0-9]*)?|%1[0-9]+)(?:[eE][+-]?[0-9]+)?)[ \\t]*$")
+        QStringLiteral("^[ \\t]*([+-]?(?:[0-9]+(?:%1[0-9]*)?|%1[0-9]+))[ \\t]*$")
             .arg(QRegularExpression::escape(sep)));
     const auto fail = [&]() -> double {
         throw EConvertError(QString::fromUtf8("'%1' не является правильным числом").arg(text));
