@@ -80,6 +80,8 @@ void TSectionDM::actnSaveSectionExecute()
             zv::MessageBox::plain(w, zv::OperatorMessage(e));
         }
         w->DM().actnSaveSection->setEnabled(grid.modified());
+        // A name typed into the keyless row is a stored section now: it can be deleted.
+        w->DM().actnDelSection->setEnabled(grid.reusableRow() < 0);
     });
 }
 

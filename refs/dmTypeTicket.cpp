@@ -89,6 +89,7 @@ void TTypeTicketDM::actnSaveTypeExecute()
         }
         // A number that does not convert passes on to the error display; the mark stays.
         w->DM().actnSaveType->setEnabled(grid.modified());
+        w->DM().actnDelType->setEnabled(grid.reusableRow() < 0);
     });
 }
 

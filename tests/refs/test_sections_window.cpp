@@ -1,6 +1,9 @@
 // The sections window opened as the host opens it, driven through its toolbar, popup and grid.
 #include "refs_fixture.h"
 
+#include <QApplication>
+#include <QClipboard>
+
 #include "refs/frmSections.h"
 #include "refs/refsGridModel.h"
 #include "refs/uExportFunc.h"
@@ -134,6 +137,28 @@ TEST_F(SectionsWindow, ANameTypedIntoTheKeylessRowIsStored)
     EXPECT_EQ(scalar(QStringLiteral("select SECTION_NAME from SECTIONS")), QStringLiteral("Балкон"));
     EXPECT_GT(w->rows()->key(0), 0);
     EXPECT_FALSE(w->DM().actnSaveSection->isEnabled());
+    // A stored section now: it can be deleted at once.
+    EXPECT_TRUE(w->DM().actnDelSection->isEnabled());
+    w->DM().actnDelSection->trigger();
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(SectionsWindow, LineBreaksPastedIntoANameBecomeSpaces)
+{
+    TSections* w = open();
+    QTableView* grid = w->GridSection();
+    const QModelIndex cell = grid->model()->index(0, 0);
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto* editor = grid->viewport()->findChild<QLineEdit*>(QStringLiteral("TextEditor"));
+    ASSERT_NE(editor, nullptr);
+    QApplication::clipboard()->setText(QStringLiteral("Зал\r\nСиний\n1"));
+    editor->paste();
+    QTest::keyClick(editor, Qt::Key_Return);
+    flushDeletes();
+    EXPECT_EQ(w->rows()->text(0, 0), QStringLiteral("Зал Синий 1"));
+    w->DM().actnSaveSection->trigger();
+    EXPECT_EQ(scalar(QStringLiteral("select SECTION_NAME from SECTIONS")), QStringLiteral("Зал Синий 1"));
 }
 
 TEST_F(SectionsWindow, SaveTakesTheTextOfACellStillBeingEdited)

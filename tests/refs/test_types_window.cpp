@@ -273,6 +273,20 @@ TEST_F(TypesWindow, TypedAmountsAreReadStrictlyInTheDesktopsFormat)
     }
 }
 
+TEST_F(TypesWindow, ANameTypedIntoTheEmptyTableIsStoredWithZeroAmounts)
+{
+    TTypeTicket* w = open();
+    typeIntoCell(w->TypeGrid(), 0, TTypeTicket::kNameColumn, QStringLiteral("Детский"));
+    w->DM().actnSaveType->trigger();
+    EXPECT_TRUE(zv::MessageBox::shown().empty());
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(w->rows()->text(0, 1), QStringLiteral("0,00"));
+    EXPECT_EQ(w->rows()->text(0, 2), QStringLiteral("0,00"));
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select PRICE + DISCOUNT from TICKETTYPES")).toDouble(), 0.0);
+    EXPECT_GT(w->rows()->key(0), 0);
+    EXPECT_TRUE(w->DM().actnDelType->isEnabled());
+}
+
 TEST_F(TypesWindow, DeletingTheOnlyTypeEmptiesTheRowAndDisablesDelete)
 {
     insertType(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("0"));
