@@ -51,6 +51,15 @@ TEST_F(FilmsWindow, EmptyListGivesAnEmptyGridAndAnEmptyDate)
     EXPECT_TRUE(zv::MessageBox::shown().empty());
 }
 
+TEST_F(FilmsWindow, AnEmptiedListStillShowsItsLastCorrectionDate)
+{
+    insertFilm(1, QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("timestamp '09.11.2024 23:59:00'"));
+    tdb->exec(QStringLiteral("delete from FILMS"));
+    THelpFilms* w = open();
+    EXPECT_EQ(w->DBGridEh1()->model()->rowCount(), 0);
+    EXPECT_EQ(w->LastUpdateDate()->text(), QStringLiteral("09.11.2024"));
+}
+
 TEST_F(FilmsWindow, IsPlacedOverTheMainWindowsClientArea)
 {
     host->setClientSize(1012, 690);
