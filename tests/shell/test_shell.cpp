@@ -284,8 +284,9 @@ TEST_F(Shell, ConstructorErrorIsShownAndNothingIsAdded)
     EXPECT_EQ(shown()[0].kind, TMsgKind::Error);
     EXPECT_EQ(shown()[0].text, "loader failed");
     EXPECT_TRUE(dm->childForms().isEmpty());
-    // The window already made stays open; its close finds no entry.
+    // The window already made stays open and on screen; its close finds no entry.
     ASSERT_EQ(main->mdiArea()->subWindowList().size(), 1);
+    EXPECT_TRUE(lastWindow()->isVisible());
     static_cast<TUnsaved*>(lastWindow())->modified = false;
     lastWindow()->close();
     settle();
