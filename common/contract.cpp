@@ -122,8 +122,10 @@ void TChildWindow::setContract(TCallBackProc callBack, zv::TDatabase* fdb, zv::T
 void TChildWindow::closeEvent(QCloseEvent* event)
 {
     try {
-        if (hasUnsavedChanges() && !unsavedQuestion().isEmpty()) {
-            if (!zv::MessageBox::question(this, unsavedQuestion())) {
+        // Ending on a termination signal asks nothing: the program ends whatever the answer.
+        if (hasUnsavedChanges() && !unsavedQuestion().isEmpty() && !zv::Terminating()) {
+            // A termination that came while the question was open closes the window anyway.
+            if (!zv::MessageBox::question(this, unsavedQuestion()) && !zv::Terminating()) {
                 event->ignore();
                 return;
             }
@@ -156,8 +158,15 @@ TWindowRef FinishChild(TChildWindow* window, TCallBackProc CallBack, zv::TDataba
     window->setContract(CallBack, FDB, trRead, trWrite);
     if (placed)
         PlaceAtClientRect(window);
-    if (loader)
-        loader();
+    try {
+        if (loader)
+            loader();
+    } catch (...) {
+        // The window exists in the MDI area already: it stays on screen, where the
+        // operator can close it (it calls back as any other), instead of lying there hidden.
+        window->show();
+        throw;
+    }
     window->show();
     return window->ref();
 }

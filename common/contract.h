@@ -173,7 +173,7 @@ private:
 
 // Steps 3 to 8 of every constructor: contract fields, placement, loader, show. The window
 // was created by the caller (step 2) after `lib.adopt(host)` (step 1). Errors propagate
-// to the host; the window already created stays open.
+// to the host; the window already created stays open and visible.
 TWindowRef FinishChild(TChildWindow* window, TCallBackProc CallBack, zv::TDatabase* FDB,
                        zv::TTransaction* trRead, zv::TTransaction* trWrite, bool placed,
                        const std::function<void()>& loader);

@@ -14,8 +14,8 @@ namespace zv {
 namespace {
 
 constexpr int kDialect = 3;
-// UNICODE_FSS: the connection's character set, used for every text we send.
-constexpr short kConnectionCharset = 3;
+// UTF8: the connection's character set, used for every text we send.
+constexpr short kConnectionCharset = 4;
 // 1858-11-17 (Firebird's day 0) to 1899-12-30 (our day 0).
 constexpr int kDateOffset = 15018;
 constexpr std::int64_t kTicksPerDay = 864000000; // 1/10,000 s
@@ -30,9 +30,81 @@ QString statusText(const ISC_STATUS* status)
     return lines.join(QLatin1Char('\n'));
 }
 
+// One error code of a status vector with the arguments that follow it.
+struct StatusItem {
+    ISC_STATUS code = 0;
+    QStringList strings;
+};
+
+std::vector<StatusItem> statusItems(const ISC_STATUS* status)
+{
+    std::vector<StatusItem> items;
+    const ISC_STATUS* p = status;
+    while (*p != isc_arg_end) {
+        const ISC_STATUS type = *p++;
+        switch (type) {
+        case isc_arg_gds:
+        case isc_arg_warning:
+            items.push_back({*p++, {}});
+            break;
+        case isc_arg_cstring: {
+            const auto len = static_cast<int>(*p++);
+            const char* s = reinterpret_cast<const char*>(*p++);
+            if (!items.empty() && s)
+                items.back().strings << QString::fromUtf8(s, len);
+            break;
+        }
+        case isc_arg_string:
+        case isc_arg_interpreted:
+        case isc_arg_sql_state: {
+            const char* s = reinterpret_cast<const char*>(*p++);
+            if (type != isc_arg_sql_state && !items.empty() && s)
+                items.back().strings << QString::fromUtf8(s);
+            break;
+        }
+        default:
+            ++p; // a number
+            break;
+        }
+    }
+    return items;
+}
+
+// What the operator reads for an error the operator can cause; empty for any other.
+QString operatorText(const ISC_STATUS* status)
+{
+    const std::vector<StatusItem> items = statusItems(status);
+    auto has = [&](ISC_STATUS code) {
+        return std::any_of(items.begin(), items.end(), [&](const StatusItem& i) { return i.code == code; });
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].code != isc_except)
+            continue;
+        // The exception's name, then its message, each as a "random" text; the place in
+        // the procedure follows as a stack trace.
+        QString message;
+        for (size_t j = i + 1; j < items.size() && items[j].code == isc_random; ++j)
+            if (!items[j].strings.isEmpty())
+                message = items[j].strings.last();
+        if (!message.isEmpty())
+            return message;
+    }
+    if (has(isc_foreign_key)) {
+        if (has(isc_foreign_key_target_doesnt_exist))
+            return QString::fromUtf8("Связанная запись не найдена: возможно, она уже удалена.");
+        return QString::fromUtf8("Запись нельзя удалить или изменить: она используется в продажах "
+                                 "или документах.");
+    }
+    if (has(isc_unique_key_violation) || has(isc_no_dup))
+        return QString::fromUtf8("Такая запись уже есть: значение должно быть уникальным.");
+    if (has(isc_string_truncation))
+        return QString::fromUtf8("Слишком длинное значение: текст не помещается в поле базы данных.");
+    return {};
+}
+
 [[noreturn]] void raise(const ISC_STATUS* status)
 {
-    throw TFbError(statusText(status), isc_sqlcode(status), status[1]);
+    throw TFbError(statusText(status), isc_sqlcode(status), status[1], operatorText(status));
 }
 
 void check(const ISC_STATUS* status)
@@ -77,8 +149,16 @@ TFbError::TFbError(const QString& text, long sqlcode, long gdscode)
 {
 }
 
+TFbError::TFbError(const QString& text, long sqlcode, long gdscode, const QString& operatorText)
+    : std::runtime_error(text.toStdString()), FSqlCode(sqlcode), FGdsCode(gdscode),
+      FOperatorText(operatorText)
+{
+}
+
 QString OperatorMessage(const std::exception& e)
 {
+    if (const auto* fb = dynamic_cast<const TFbError*>(&e); fb && !fb->operatorText().isEmpty())
+        return fb->operatorText();
     return QString::fromUtf8(e.what());
 }
 
@@ -243,7 +323,7 @@ void TTransaction::StartTransaction()
     if (active())
         return;
     if (!FDB.connected())
-        throw TFbError(QStringLiteral("Database not connected"));
+        throw TFbError(QString::fromUtf8("Нет соединения с базой данных"));
     static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_nowait,
                                isc_tpb_read_committed, isc_tpb_rec_version};
     ISC_STATUS_ARRAY status{};
@@ -258,7 +338,7 @@ void TTransaction::StartTransaction()
 void TTransaction::Commit()
 {
     if (!active())
-        throw TFbError(QStringLiteral("Transaction is not active"));
+        throw TFbError(QString::fromUtf8("Транзакция не начата"));
     ISC_STATUS_ARRAY status{};
     isc_tr_handle h = FHandle;
     isc_commit_transaction(status, &h);
@@ -270,7 +350,7 @@ void TTransaction::Commit()
 void TTransaction::Rollback()
 {
     if (!active())
-        throw TFbError(QStringLiteral("Transaction is not active"));
+        throw TFbError(QString::fromUtf8("Транзакция не начата"));
     ISC_STATUS_ARRAY status{};
     isc_tr_handle h = FHandle;
     isc_rollback_transaction(status, &h);
@@ -313,7 +393,7 @@ template <class... Ts> Overload(Ts...) -> Overload<Ts...>;
 
 [[noreturn]] void convError(const char* to)
 {
-    throw TFbError(QStringLiteral("Cannot convert the value to %1").arg(QLatin1String(to)));
+    throw TFbError(QString::fromUtf8("Значение нельзя преобразовать в %1").arg(QString::fromUtf8(to)));
 }
 } // namespace
 
@@ -327,13 +407,13 @@ std::int64_t TValue::asInt64() const
                                    bool ok = false;
                                    const qlonglong r = v.trimmed().toLongLong(&ok);
                                    if (!ok)
-                                       convError("an integer");
+                                       convError("целое число");
                                    return r;
                                },
                                [](const DateTime& v) -> std::int64_t {
                                    return static_cast<std::int64_t>(v.value);
                                },
-                               [](const Blob&) -> std::int64_t { convError("an integer"); }},
+                               [](const Blob&) -> std::int64_t { convError("целое число"); }},
                       FValue);
 }
 
@@ -352,11 +432,11 @@ double TValue::asDouble() const
                                    bool ok = false;
                                    const double r = v.trimmed().toDouble(&ok);
                                    if (!ok)
-                                       convError("a number");
+                                       convError("число");
                                    return r;
                                },
                                [](const DateTime& v) { return v.value; },
-                               [](const Blob&) -> double { convError("a number"); }},
+                               [](const Blob&) -> double { convError("число"); }},
                       FValue);
 }
 
@@ -566,7 +646,7 @@ TValue& TQuery::paramByName(const QString& name)
 {
     const int i = d->paramNames.indexOf(name.toUpper());
     if (i < 0)
-        throw TFbError(QStringLiteral("Parameter \"%1\" not found").arg(name));
+        throw TFbError(QString::fromUtf8("Параметр \"%1\" не найден").arg(name));
     return d->params[static_cast<size_t>(i)];
 }
 
@@ -583,7 +663,7 @@ void TQuery::close()
 void TQuery::ExecQuery()
 {
     if (!FDB.connected())
-        throw TFbError(QStringLiteral("Database not connected"));
+        throw TFbError(QString::fromUtf8("Нет соединения с базой данных"));
     close();
     if (!FTr.active())
         FTr.StartTransaction();
@@ -655,7 +735,7 @@ void TQuery::ExecQuery()
     // Inputs by position; a named parameter is bound wherever its name stands.
     XSQLDA* in = d->in.da();
     if (static_cast<size_t>(in->sqld) != d->params.size())
-        throw TFbError(QStringLiteral("The statement has %1 parameters, %2 were given")
+        throw TFbError(QString::fromUtf8("Параметров в запросе: %1, передано: %2")
                            .arg(in->sqld)
                            .arg(d->params.size()));
     in->sqln = in->sqld;
@@ -703,7 +783,7 @@ void TQuery::ExecQuery()
                                     return;
                                 }
                                 if (u.size() > 32765)
-                                    throw TFbError(QStringLiteral("String too long for a parameter"));
+                                    throw TFbError(QString::fromUtf8("Слишком длинная строка для параметра"));
                                 std::vector<char> buf(static_cast<size_t>(u.size()) + 2);
                                 const auto n = static_cast<unsigned short>(u.size());
                                 std::memcpy(buf.data(), &n, 2);
@@ -845,7 +925,7 @@ void TQuery::convertRow()
             break;
         }
         default:
-            throw TFbError(QStringLiteral("Unsupported column type %1").arg(v.sqltype & ~1));
+            throw TFbError(QString::fromUtf8("Неподдерживаемый тип столбца %1").arg(v.sqltype & ~1));
         }
     }
 }
@@ -874,7 +954,7 @@ const TValue& TQuery::fieldByName(const QString& name) const
 {
     const auto it = d->fieldIndex.constFind(name.toUpper());
     if (it == d->fieldIndex.constEnd())
-        throw TFbError(QStringLiteral("Field \"%1\" not found").arg(name));
+        throw TFbError(QString::fromUtf8("Поле \"%1\" не найдено").arg(name));
     return d->row[static_cast<size_t>(*it)];
 }
 
@@ -1040,8 +1120,8 @@ void RunRestoreService(const TServiceParams& p, const std::function<void(const Q
     // A cut-off backup or a missing volume ends the run without an error of the service;
     // the database it leaves is still shut down, as every restore keeps it until done.
     if (shutdownMode(p) != 0)
-        throw TFbError(QStringLiteral("The restore did not finish: the backup file is incomplete. "
-                                      "The new database was left shut down."));
+        throw TFbError(QString::fromUtf8("Восстановление не завершено: файл резервной копии неполный. "
+                                         "Восстановленная база данных оставлена отключённой."));
 }
 
 void ExecInWriteTransaction(TQuery& query, TTransaction& trWrite)

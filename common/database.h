@@ -21,17 +21,23 @@ namespace zv {
 class TFbError : public std::runtime_error {
 public:
     explicit TFbError(const QString& text, long sqlcode = 0, long gdscode = 0);
+    // With the text an operator is shown in place of the server's (empty: the server's).
+    TFbError(const QString& text, long sqlcode, long gdscode, const QString& operatorText);
     QString text() const { return QString::fromUtf8(what()); }
     long sqlcode() const { return FSqlCode; }
     long gdscode() const { return FGdsCode; }
+    QString operatorText() const { return FOperatorText; }
 
 private:
     long FSqlCode;
     long FGdsCode;
+    QString FOperatorText;
 };
 
-// The text an operator is shown for an error: a database error in the operator's words,
-// any other error as it stands. The full server text stays in TFbError::text().
+// The text an operator is shown for an error: the message of a user-defined exception
+// alone; a Russian sentence for a constraint the operator can break (a row still in use,
+// a duplicate, a value too long); any other error as it stands. The full server text
+// stays in TFbError::text().
 QString OperatorMessage(const std::exception& e);
 
 // Date-times are days since 30 December 1899, the fraction being the time of day; naive,
@@ -81,7 +87,8 @@ private:
     QString FLibraryName;
     QString FUser = QStringLiteral("SYSDBA");
     QString FPassword;
-    QString FLcCtype = QStringLiteral("UNICODE_FSS");
+    // UTF8: UNICODE_FSS cannot carry characters beyond three bytes (an emoji).
+    QString FLcCtype = QStringLiteral("UTF8");
     unsigned FHandle = 0;
     std::vector<TTransaction*> FTransactions;
 };

@@ -2,6 +2,7 @@
 // them in advance and read back what was shown.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -11,6 +12,16 @@ class QWidget;
 namespace zv {
 
 enum class TMsgButton { None, Ok, Cancel, Yes, No };
+
+// A fixed dialog border: the dialog keeps `size`, and its title bar carries the close
+// button only, no minimise or maximise.
+void SetFixedDialog(QWidget* dialog, const QSize& size);
+
+// The program is being ended by a termination signal: from then on no box or file dialog
+// is shown (each gives its default at once: OK, No, cancel) and windows close without
+// asking, since the program ends whatever anyone would answer.
+void BeginTermination();
+bool Terminating();
 
 enum class TMsgKind {
     Error,        // error icon, OK
@@ -35,7 +46,7 @@ void confirmOk(QWidget* parent, const QString& text);
 void plain(QWidget* parent, const QString& text);
 void information(QWidget* parent, const QString& text);
 
-// Test seam: answers for the next boxes, in order (a box with no queued answer while the
+// Test seam (also ends a termination a test began): answers for the next boxes, in order (a box with no queued answer while the
 // seam is on gets its default: OK, or No for a question).
 void setTestMode(bool on);
 bool testMode();
@@ -45,13 +56,24 @@ void clearShown();
 } // namespace MessageBox
 
 namespace FileDialog {
+// `dir` may name a file: the dialog then starts in its folder with that file selected.
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter);
+// An open-file dialog that also accepts a name of a file that does not exist yet.
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                        const QString& filter, bool mustExist);
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter);
 QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
 // Test seam: the next dialogs answer these paths in order ("" is a cancel).
 void queueAnswer(const QString& path);
+// What the dialogs were opened with while the seam is on.
+struct TShownFileDialog {
+    enum class Kind { Open, Save, Folder } kind;
+    QString caption;
+    QString dir;
+};
+const std::vector<TShownFileDialog>& shown();
 } // namespace FileDialog
 
 } // namespace zv

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+
+#include "common/cp1251.h"
 
 #include <optional>
 #include <stdexcept>
@@ -25,11 +28,33 @@ const QByteArray kBom("\xEF\xBB\xBF");
 
 // The file as raw lines. Lines we do not change are written back byte for byte, so a
 // hand-edited file keeps its comments, line ends and any bytes that are not UTF-8.
+// A file that is not valid UTF-8 came from the old system: it is Windows-1251, read and
+// written as such.
 struct IniText {
     QList<QByteArray> lines; // without '\n'; a trailing '\r' stays in the line
     bool bom = false;
     bool crlf = false;
+    bool cp1251 = false;
+
+    QString decode(const QByteArray& line) const
+    {
+        QString s = cp1251 ? FromCp1251(line) : QString::fromUtf8(line);
+        if (s.endsWith(QLatin1Char('\r')))
+            s.chop(1);
+        return s;
+    }
+    QByteArray encode(const QString& line) const
+    {
+        return cp1251 ? ToCp1251(line) : line.toUtf8();
+    }
 };
+
+bool isUtf8(const QByteArray& data)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString ignored = decoder(data);
+    return !decoder.hasError();
+}
 
 enum class ReadResult { Ok, Missing, Unreadable };
 
@@ -47,19 +72,12 @@ ReadResult load(const QString& fileName, IniText& text)
         text.bom = true;
         data.remove(0, kBom.size());
     }
+    text.cp1251 = !text.bom && !isUtf8(data);
     text.lines = data.split('\n');
     if (!text.lines.isEmpty() && text.lines.last().isEmpty())
         text.lines.removeLast();
     text.crlf = !text.lines.isEmpty() && text.lines.first().endsWith('\r');
     return ReadResult::Ok;
-}
-
-QString decode(const QByteArray& line)
-{
-    QString s = QString::fromUtf8(line);
-    if (s.endsWith(QLatin1Char('\r')))
-        s.chop(1);
-    return s;
 }
 
 bool isSection(const QString& line, QString* name = nullptr)
@@ -101,7 +119,7 @@ std::optional<QString> lookup(const QString& fileName, const QString& section, c
         return std::nullopt;
     bool inSection = false;
     for (const QByteArray& raw : text.lines) {
-        const QString line = decode(raw);
+        const QString line = text.decode(raw);
         QString name;
         if (isSection(line, &name)) {
             inSection = same(name, section);
@@ -116,7 +134,7 @@ std::optional<QString> lookup(const QString& fileName, const QString& section, c
 
 [[noreturn]] void writeError(const QString& fileName)
 {
-    throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(fileName).toStdString());
+    throw std::runtime_error(QString::fromUtf8("Не удалось записать файл %1").arg(fileName).toStdString());
 }
 
 } // namespace
@@ -155,13 +173,13 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     QString clean = value;
     clean.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     const QByteArray eol = text.crlf ? QByteArray("\r") : QByteArray();
-    const QByteArray entry = (key + QLatin1Char('=') + clean).toUtf8() + eol;
+    const QByteArray entry = text.encode(key + QLatin1Char('=') + clean) + eol;
 
     int sectionAt = -1;
     int lastKeyAt = -1;
     bool done = false;
     for (int i = 0; i < text.lines.size() && !done; ++i) {
-        const QString line = decode(text.lines[i]);
+        const QString line = text.decode(text.lines[i]);
         QString name;
         if (isSection(line, &name)) {
             if (sectionAt >= 0)
@@ -187,9 +205,9 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     }
     if (!done) {
         if (sectionAt < 0) {
-            if (!text.lines.isEmpty() && !decode(text.lines.last()).trimmed().isEmpty())
+            if (!text.lines.isEmpty() && !text.decode(text.lines.last()).trimmed().isEmpty())
                 text.lines << eol;
-            text.lines << (QLatin1Char('[') + section + QLatin1Char(']')).toUtf8() + eol << entry;
+            text.lines << text.encode(QLatin1Char('[') + section + QLatin1Char(']')) + eol << entry;
         } else {
             text.lines.insert(lastKeyAt + 1, entry);
         }

@@ -11,7 +11,8 @@ QString SettingsFileName(const QString& exePath);
 
 // Single values of an INI file. Every call opens the file, reads or writes one value and
 // closes it, so each write reaches the file at once. Values are kept exactly as written.
-// A missing file or key gives the reader's default. The file is UTF-8.
+// A missing file or key gives the reader's default. The file is UTF-8; one that is not
+// valid UTF-8 (carried over from the old system) is Windows-1251 and stays so.
 class TIniFile {
 public:
     explicit TIniFile(const QString& fileName) : FFileName(fileName) {}

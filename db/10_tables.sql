@@ -167,4 +167,13 @@ create table FILMS (
 );
 create descending index IX_FILMS_KORR_DATE on FILMS (KORR_DATE);
 
+/* The film list's last correction date, kept apart from its rows so that an emptied list
+   still has one. A single row, kept by the triggers of FILMS. */
+create table FILMS_LIST (
+  ID              integer default 1 not null,
+  LAST_KORR_DATE  timestamp,
+  constraint PK_FILMS_LIST primary key (ID),
+  constraint CHK_FILMS_LIST_ONE_ROW check (ID = 1)
+);
+
 commit;

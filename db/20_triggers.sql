@@ -82,6 +82,15 @@ begin
   if (new.SALE_ID is null) then new.SALE_ID = next value for GEN_SELE_TICKETS;
 end^
 
+/* Correcting the film list moves its last correction date on to the newest date a film
+   was corrected; removing films leaves it. */
+create trigger FILMS_AIU_LIST for FILMS active after insert or update position 0 as
+begin
+  if (new.KORR_DATE is not null) then
+    update FILMS_LIST l set l.LAST_KORR_DATE = new.KORR_DATE
+      where l.ID = 1 and (l.LAST_KORR_DATE is null or l.LAST_KORR_DATE < new.KORR_DATE);
+end^
+
 /* Deleting the reversal row of a return (possible only while no document holds it)
    cancels the return: the sale counts as sold again. */
 create trigger SELE_TICKETS_AD_REVERSAL for SELE_TICKETS active after delete position 0 as

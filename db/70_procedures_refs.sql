@@ -56,13 +56,13 @@ begin
     exception ZV_ERROR 'Тип билета не найден';
 end^
 
-/* The date of the last correction of the film list: one row, NULL while the list is
-   empty. */
+/* The date of the last correction of the film list: one row, NULL while the list was
+   never corrected; an emptied list keeps its date. */
 create procedure GET_LAST_KORREK_DATE
 returns (KORR_DATE timestamp)
 as
 begin
-  select max(f.KORR_DATE) from FILMS f into :KORR_DATE;
+  select l.LAST_KORR_DATE from FILMS_LIST l where l.ID = 1 into :KORR_DATE;
   suspend;
 end^
 

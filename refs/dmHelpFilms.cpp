@@ -103,6 +103,36 @@ void TFilmTable::append(const TFilmRec& film)
     endInsertRows();
 }
 
+void TFilmTable::assign(std::vector<TFilmRec> films)
+{
+    beginResetModel();
+    FRecords = std::move(films);
+    FActive = true;
+    endResetModel();
+}
+
+QString TFilmTable::widestId() const
+{
+    // Digits and the sign decide the width; comparing lengths needs no text per row.
+    auto length = [](std::int64_t v) {
+        int n = v < 0 ? 2 : 1;
+        for (std::uint64_t u = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+             u >= 10; u /= 10)
+            ++n;
+        return n;
+    };
+    const TFilmRec* widest = nullptr;
+    int best = 0;
+    for (const TFilmRec& f : FRecords) {
+        const int n = length(f.EXT_ID);
+        if (n > best) {
+            best = n;
+            widest = &f;
+        }
+    }
+    return widest ? QString::number(widest->EXT_ID) : QString();
+}
+
 int FindRow(const QAbstractItemModel& model, const QString& text, int fromRow)
 {
     const int rows = model.rowCount();

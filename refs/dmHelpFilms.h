@@ -34,6 +34,10 @@ public:
     // Drops every record.
     void close();
     void append(const TFilmRec& film);
+    // Replaces every record at once (one reset for the views, not one insert per row).
+    void assign(std::vector<TFilmRec> films);
+    // The EXT_ID text with the most characters; empty without records.
+    QString widestId() const;
     const TFilmRec& record(int row) const { return FRecords.at(static_cast<size_t>(row)); }
 
 private:

@@ -77,9 +77,11 @@ void TSectionDM::actnSaveSectionExecute()
             refs::SaveSectionRows(grid, refs::RequireDB(w), refs::RequireWrite(w));
         } catch (const zv::TFbError& e) {
             // Already rolled back; the rows from the failing one on stay unsaved.
-            zv::MessageBox::plain(w, e.text());
+            zv::MessageBox::plain(w, zv::OperatorMessage(e));
         }
         w->DM().actnSaveSection->setEnabled(grid.modified());
+        // A name typed into the keyless row is a stored section now: it can be deleted.
+        w->DM().actnDelSection->setEnabled(grid.reusableRow() < 0);
     });
 }
 
@@ -96,7 +98,7 @@ void TSectionDM::actnDelSectionExecute()
             if (refs::DeleteSectionRow(grid, row, refs::RequireDB(w), refs::RequireWrite(w)))
                 w->DM().actnDelSection->setEnabled(false);
         } catch (const zv::TFbError& e) {
-            zv::MessageBox::plain(w, e.text());
+            zv::MessageBox::plain(w, zv::OperatorMessage(e));
         }
     });
 }

@@ -22,7 +22,6 @@ TTypeTicketDM::TTypeTicketDM(TChildWindow* owner)
         auto* a = new QAction(caption, owner);
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(hint);
-        a->setStatusTip(hint);
         a->setIcon(refs::ToolIcon(NormalImage, DisableImage, image));
         QObject::connect(a, &QAction::triggered, owner, [this, run] { (this->*run)(); });
         return a;
@@ -86,10 +85,11 @@ void TTypeTicketDM::actnSaveTypeExecute()
             refs::SaveTypeRows(grid, refs::RequireDB(w), refs::RequireWrite(w));
         } catch (const zv::TFbError& e) {
             // Already rolled back; the rows from the failing one on stay unsaved.
-            zv::MessageBox::plain(w, e.text());
+            zv::MessageBox::plain(w, zv::OperatorMessage(e));
         }
         // A number that does not convert passes on to the error display; the mark stays.
         w->DM().actnSaveType->setEnabled(grid.modified());
+        w->DM().actnDelType->setEnabled(grid.reusableRow() < 0);
     });
 }
 
@@ -106,7 +106,7 @@ void TTypeTicketDM::actnDelTypeExecute()
             if (refs::DeleteTypeRow(grid, row, refs::RequireDB(w), refs::RequireWrite(w)))
                 w->DM().actnDelType->setEnabled(false);
         } catch (const zv::TFbError& e) {
-            zv::MessageBox::plain(w, e.text());
+            zv::MessageBox::plain(w, zv::OperatorMessage(e));
         }
     });
 }

@@ -4,6 +4,7 @@
 #include "refs/refsGridView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -120,6 +121,11 @@ THelpFilms::THelpFilms(IHostApplication* app, QWidget* parent)
     auto* findNextButton = new QToolButton(FFindBar);
     findNextButton->setText(QString::fromUtf8("Найти далее"));
     find->addWidget(findNextButton);
+    FFindStatus = new QLabel(FFindBar);
+    FFindStatus->setObjectName(QStringLiteral("FindStatus"));
+    FFindStatus->setStyleSheet(QStringLiteral("color: #800000"));
+    find->addWidget(FFindStatus);
+    connect(FFindText, &QLineEdit::textEdited, FFindStatus, &QLabel::clear);
     FFindBar->hide();
     FFindText->installEventFilter(this);
     layout->addWidget(FFindBar);
@@ -135,6 +141,8 @@ THelpFilms::THelpFilms(IHostApplication* app, QWidget* parent)
     client->addAction(findAction);
 
     setWidget(client);
+    // Focus starts in the grid, so typing searches at once.
+    client->setFocusProxy(FGrid);
     refs::ResizeClientArea(this, 682, 551);
 }
 
@@ -150,20 +158,33 @@ QString THelpFilms::GetLastUpdateDate()
     return refs::GetLastUpdateDate(refs::RequireDB(this), refs::RequireRead(this));
 }
 
+namespace {
+// The busy cursor while a long load runs, put back however it ends.
+struct TBusyCursor {
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+} // namespace
+
 void THelpFilms::LoadData()
 {
+    const TBusyCursor busy;
     FLastUpdateDate->setText(GetLastUpdateDate());
     refs::TFilmTable& mtFilms = *FDM->mtFilms;
     if (mtFilms.active())
         mtFilms.close();
     application()->processMessages();
-    const std::vector<refs::TFilmRec> films =
-        refs::ReadFilms(refs::RequireDB(this), refs::RequireRead(this));
-    mtFilms.open();
-    for (const refs::TFilmRec& f : films)
-        mtFilms.append(f);
+    mtFilms.assign(refs::ReadFilms(refs::RequireDB(this), refs::RequireRead(this)));
+    const QString widest = mtFilms.widestId();
+    FIdWidth = widest.isEmpty() ? 0 : FGrid->fontMetrics().horizontalAdvance(widest) + 12;
+    // The other columns give way when the grid is next fitted to its width.
+    if (FGrid->horizontalHeader()->sectionSize(refs::TFilmTable::colEXT_ID) < FIdWidth)
+        FGrid->horizontalHeader()->resizeSection(refs::TFilmTable::colEXT_ID, FIdWidth);
     if (FDM->dsFilms->rowCount() > 0)
-        FGrid->setCurrentIndex(FDM->dsFilms->index(0, 0));
+        FGrid->setCurrentIndex(FDM->dsFilms->index(0, refs::TFilmTable::colFILM_NAME));
+    FGrid->setFocus();
 }
 
 void THelpFilms::showFind()
@@ -177,8 +198,11 @@ bool THelpFilms::findNext(const QString& text)
 {
     const int from = FGrid->currentIndex().isValid() ? FGrid->currentIndex().row() : -1;
     const int row = refs::FindRow(*FDM->dsFilms, text, from);
-    if (row < 0)
+    if (row < 0) {
+        FFindStatus->setText(text.isEmpty() ? QString() : QString::fromUtf8("Не найдено"));
         return false;
+    }
+    FFindStatus->clear();
     const int column = FGrid->currentIndex().isValid() ? FGrid->currentIndex().column() : 0;
     FGrid->setCurrentIndex(FDM->dsFilms->index(row, column));
     FGrid->scrollTo(FGrid->currentIndex());
@@ -192,7 +216,9 @@ void THelpFilms::fitColumns()
     int total = 0;
     for (int c = 0; c < titles->count(); ++c)
         total += titles->sectionSize(c);
-    if (available <= 0 || total <= 0 || total == available)
+    if (available <= 0 || total <= 0)
+        return;
+    if (total == available && titles->sectionSize(refs::TFilmTable::colEXT_ID) >= FIdWidth)
         return;
     int used = 0;
     const int last = titles->logicalIndex(titles->count() - 1);
@@ -200,8 +226,10 @@ void THelpFilms::fitColumns()
         const int c = titles->logicalIndex(v);
         if (c == last)
             continue;
-        const int w = qMax(titles->minimumSectionSize(),
-                           static_cast<int>(static_cast<qint64>(titles->sectionSize(c)) * available / total));
+        int w = qMax(titles->minimumSectionSize(),
+                     static_cast<int>(static_cast<qint64>(titles->sectionSize(c)) * available / total));
+        if (c == refs::TFilmTable::colEXT_ID)
+            w = qMax(w, FIdWidth);
         titles->resizeSection(c, w);
         used += w;
     }

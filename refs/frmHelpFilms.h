@@ -32,7 +32,9 @@ public:
 
     // Find: shows the find line; the search runs from the row after the current one.
     void showFind();
+    // Says in the find line when nothing matches.
     bool findNext(const QString& text);
+    QLabel* findStatus() const { return FFindStatus; }
 
     // Scales the columns so that together they fill the grid's width.
     void fitColumns();
@@ -49,4 +51,7 @@ private:
     QTableView* FGrid = nullptr;
     QWidget* FFindBar = nullptr;
     QLineEdit* FFindText = nullptr;
+    QLabel* FFindStatus = nullptr;
+    // The ID column's least width: its widest value shows whole.
+    int FIdWidth = 0;
 };

@@ -116,6 +116,12 @@ void SaveTypeRows(TRefGridModel& grid, zv::TDatabase& db, zv::TTransaction& trWr
         if (grid.isEmptyKeylessRow(row))
             continue;
         const QString name = grid.text(row, 0);
+        // A name typed into the keyless row of an empty table comes without amounts: zero.
+        if (grid.key(row) == kNoKey) {
+            for (int column : {1, 2})
+                if (grid.text(row, column).trimmed().isEmpty())
+                    grid.setText(row, column, FormatAmount(0));
+        }
         // Both amounts are read before the row's transaction starts.
         const double price = ParseAmount(grid.text(row, 1));
         const double discount = ParseAmount(grid.text(row, 2));

@@ -34,7 +34,7 @@ REFBOOK_API bool DeleteSectionRow(TRefGridModel& grid, int row, zv::TDatabase& d
 // ---- ticket types: name, price, discount; amounts as text in the user's format ----
 REFBOOK_API int LoadTypeRows(TRefGridModel& grid, zv::TDatabase& db, zv::TTransaction& trRead);
 // As SaveSectionRows; in addition an amount that is not a number raises EConvertError
-// before that row's transaction starts.
+// before that row's transaction starts. The keyless row typed into takes blank amounts as 0.
 REFBOOK_API void SaveTypeRows(TRefGridModel& grid, zv::TDatabase& db, zv::TTransaction& trWrite);
 REFBOOK_API bool DeleteTypeRow(TRefGridModel& grid, int row, zv::TDatabase& db,
                                zv::TTransaction& trWrite);

@@ -1,5 +1,7 @@
 #include "refs/refsFormat.h"
 
+#include "common/cp1251.h"
+
 #include <QRegularExpression>
 #include <cmath>
 #include <charconv>
@@ -14,26 +16,6 @@ QLocale& storedLocale()
     return locale;
 }
 
-// The upper half of Windows-1251, 0x80..0xBF (0xC0..0xFF are А..я in order).
-constexpr char16_t kCp1251High[64] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409,
-    0x2039, 0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0xFFFF, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0,
-    0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB,
-    0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6,
-    0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
-
-bool inCp1251(char16_t c)
-{
-    if (c < 0x80)
-        return true;
-    if (c >= 0x0410 && c <= 0x044F)
-        return true;
-    for (char16_t h : kCp1251High)
-        if (h == c)
-            return true;
-    return false;
-}
 } // namespace
 
 QLocale UserLocale()
@@ -61,10 +43,10 @@ double ParseAmount(const QString& text)
 {
     const QString sep = UserLocale().decimalPoint();
     const QRegularExpression re(
-        QStringLiteral("^[ \\t]*([+-]?(?:[0-9]+(?:%1[0-9]*)?|%1[0-9]+)(?:[eE][+-]?[0-9]+)?)[ \\t]*$")
+        QStringLiteral("^[ \\t]*([+-]?(?:[0-9]+(?:%1[0-9]*)?|%1[0-9]+))[ \\t]*$")
             .arg(QRegularExpression::escape(sep)));
     const auto fail = [&]() -> double {
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw EConvertError(QString::fromUtf8("'%1' не является правильным числом").arg(text));
     };
     const auto m = re.match(text);
     if (!m.hasMatch())
@@ -102,7 +84,7 @@ QString AnsiCopy(const QString& text, int maxChars)
             out.append(QLatin1Char('?'));
             continue;
         }
-        out.append(inCp1251(c.unicode()) ? c : QLatin1Char('?'));
+        out.append(zv::InCp1251(c.unicode()) ? c : QLatin1Char('?'));
     }
     return out;
 }

@@ -25,8 +25,9 @@ public:
 
 // "%4.2f" with the user's decimal separator: 150 -> "150,00" for a decimal comma.
 REFBOOK_API QString FormatAmount(double value);
-// The reverse: optional sign, digits with the user's decimal separator, optional exponent,
-// blanks around allowed. Anything else raises EConvertError.
+// The reverse, strictly: an optional sign, digits and at most one decimal separator of the
+// user's locale, blanks around allowed. Anything else (a dot under a decimal comma, a
+// group separator, an exponent) raises EConvertError.
 REFBOOK_API double ParseAmount(const QString& text);
 
 // Dates are days since 30.12.1899; the fraction (time of day) is dropped.

@@ -60,8 +60,12 @@ bool TRefGridModel::setData(const QModelIndex& index, const QVariant& value, int
     }
     if (role != Qt::EditRole)
         return false;
-    // An edit by the operator: the grid now holds unsaved changes.
-    setText(index.row(), index.column(), value.toString());
+    // An edit by the operator: the grid now holds unsaved changes. A name is one line:
+    // line breaks pasted into it become spaces.
+    QString text = value.toString();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    setText(index.row(), index.column(), text);
     setModified(true);
     return true;
 }

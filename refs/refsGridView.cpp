@@ -3,12 +3,12 @@
 #include "refs/refsFormat.h"
 #include "refs/refsGridModel.h"
 
-#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <algorithm>
 #include <stdexcept>
 
 namespace refs {
@@ -22,16 +22,13 @@ QWidget* TRefGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
                                         const QModelIndex& index) const
 {
     if (FAmountColumns.contains(index.column())) {
-        auto* spin = new QDoubleSpinBox(parent);
-        spin->setObjectName(QStringLiteral("AmountEditor"));
-        spin->setLocale(UserLocale());
-        spin->setDecimals(2);
-        spin->setRange(kAmountMin, kAmountMax);
-        spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        spin->setGroupSeparatorShown(false);
-        spin->setFrame(false);
-        connect(spin, &QDoubleSpinBox::valueChanged, FGrid, [grid = FGrid] { grid->setModified(true); });
-        return spin;
+        auto* amount = new TAmountEditor(parent);
+        amount->setObjectName(QStringLiteral("AmountEditor"));
+        amount->setFrame(false);
+        connect(amount->findChild<QLineEdit*>(), &QLineEdit::textEdited, FGrid,
+                [grid = FGrid] { grid->setModified(true); });
+        connect(amount, &TAmountEditor::stepped, FGrid, [grid = FGrid] { grid->setModified(true); });
+        return amount;
     }
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("TextEditor"));
@@ -44,15 +41,8 @@ QWidget* TRefGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
 void TRefGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     const QString text = index.data(Qt::EditRole).toString();
-    if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor)) {
-        double value = 0;
-        try {
-            value = ParseAmount(text);
-        } catch (const EConvertError&) {
-            value = 0; // a text that is no number starts the editor at zero
-        }
-        const QSignalBlocker block(spin);
-        spin->setValue(value);
+    if (auto* amount = qobject_cast<TAmountEditor*>(editor)) {
+        amount->setText(text);
         return;
     }
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
@@ -65,9 +55,10 @@ void TRefGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 void TRefGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                     const QModelIndex& index) const
 {
-    if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor)) {
-        spin->interpretText();
-        model->setData(index, FormatAmount(spin->value()), Qt::EditRole);
+    if (auto* amount = qobject_cast<TAmountEditor*>(editor)) {
+        // Opening and closing the editor changes nothing.
+        if (amount->changed())
+            model->setData(index, amount->committedText(), Qt::EditRole);
         return;
     }
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
@@ -75,6 +66,60 @@ void TRefGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
         return;
     }
     QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+TAmountEditor::TAmountEditor(QWidget* parent) : QAbstractSpinBox(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setLocale(UserLocale());
+    // Enter clears the line's own modified state, so typing is noted here.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { FChanged = true; });
+}
+
+void TAmountEditor::setText(const QString& text)
+{
+    lineEdit()->setText(text);
+    FChanged = false;
+}
+
+bool TAmountEditor::changed() const
+{
+    return FChanged;
+}
+
+QString TAmountEditor::committedText() const
+{
+    try {
+        const double value = ParseAmount(text());
+        return FormatAmount(std::clamp(value, TRefGridDelegate::kAmountMin, TRefGridDelegate::kAmountMax));
+    } catch (const EConvertError&) {
+        return text(); // Save reports it
+    }
+}
+
+void TAmountEditor::stepBy(int steps)
+{
+    double value = 0;
+    try {
+        value = ParseAmount(text());
+    } catch (const EConvertError&) {
+        return;
+    }
+    lineEdit()->setText(FormatAmount(std::clamp(value + steps, TRefGridDelegate::kAmountMin,
+                                                TRefGridDelegate::kAmountMax)));
+    FChanged = true;
+    selectAll();
+    emit stepped();
+}
+
+QValidator::State TAmountEditor::validate(QString&, int&) const
+{
+    return QValidator::Acceptable;
+}
+
+QAbstractSpinBox::StepEnabled TAmountEditor::stepEnabled() const
+{
+    return StepUpEnabled | StepDownEnabled;
 }
 
 void SetUpRefGrid(QTableView* view, TRefGridModel* grid, TRefGridDelegate* delegate)
@@ -108,7 +153,7 @@ void SetUpRefGrid(QTableView* view, TRefGridModel* grid, TRefGridDelegate* deleg
 namespace {
 [[noreturn]] void noConnection()
 {
-    throw std::runtime_error("The window has no database connection");
+    throw std::runtime_error("У окна нет соединения с базой данных");
 }
 } // namespace
 

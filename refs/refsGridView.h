@@ -5,6 +5,7 @@
 #include "common/contract.h"
 #include "refs/refbook.h"
 
+#include <QAbstractSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <exception>
@@ -17,9 +18,34 @@ class TRefGridModel;
 // Runs an action or slot body; an error in it goes to the host's error display.
 template <class F> void Guarded(IHostApplication* app, F&& body);
 
-// Editors of the grid. An amount column gets a spin editor from 0 to 9999 with two
-// decimals in the user's format; every other column a plain line editor. Typing in an
-// editor sets the grid's modified mark at once.
+// The amount editor: shows the cell's text as it is. Only what the operator types or steps
+// is bounded to 0..9999; a text that is no amount is kept as typed, for Save to refuse.
+class REFBOOK_API TAmountEditor : public QAbstractSpinBox {
+    Q_OBJECT
+public:
+    explicit TAmountEditor(QWidget* parent = nullptr);
+    void setText(const QString& text);
+    // True once the operator typed or stepped.
+    bool changed() const;
+    // The cell text for what was typed: a bounded amount in the user's format, or the text
+    // as typed when it is no amount.
+    QString committedText() const;
+
+    void stepBy(int steps) override;
+    QValidator::State validate(QString& input, int& pos) const override;
+
+signals:
+    void stepped();
+
+protected:
+    StepEnabled stepEnabled() const override;
+
+private:
+    bool FChanged = false;
+};
+
+// Editors of the grid. An amount column gets the amount editor; every other column a plain
+// line editor. Typing in an editor sets the grid's modified mark at once.
 class REFBOOK_API TRefGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -70,7 +96,7 @@ template <class F> void refs::Guarded(IHostApplication* app, F&& body)
         }
     } catch (...) {
         try {
-            app->showError(QStringLiteral("Unknown error"));
+            app->showError(QString::fromUtf8("Неизвестная ошибка"));
         } catch (...) {
         }
     }

@@ -6,7 +6,7 @@ SUDO=""
 export DEBIAN_FRONTEND=noninteractive
 PKGS=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins fonts-liberation
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins fonts-liberation qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-common
   firebird3.0-server
   libcurl4-openssl-dev libzip-dev libxml2-dev zlib1g-dev

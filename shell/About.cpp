@@ -1,5 +1,7 @@
 #include "shell/About.h"
 
+#include "common/dialogs.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
@@ -35,7 +37,6 @@ QIcon ProgramIcon()
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QString::fromUtf8("О программе"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* grid = new QGridLayout(this);
     auto* icon = new QLabel(this);
     icon->setPixmap(ProgramIcon().pixmap(64, 64));
@@ -51,5 +52,5 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     grid->addWidget(ok, 5, 0, 1, 2, Qt::AlignCenter);
-    setFixedSize(sizeHint());
+    zv::SetFixedDialog(this, sizeHint());
 }

@@ -44,10 +44,10 @@ void TFileNameEdit::setText(const QString& text)
 
 void TFileNameEdit::browse()
 {
-    const QString dir = FInitialDir.isEmpty() ? QFileInfo(text()).absolutePath() : FInitialDir;
+    const QString dir = !text().isEmpty() ? text() : FInitialDir;
     const QString chosen =
         FKind == TDialogKind::Open
-            ? zv::FileDialog::getOpenFileName(window(), FTitle, dir, FFilter)
+            ? zv::FileDialog::getOpenFileName(window(), FTitle, dir, FFilter, FMustExist)
             : zv::FileDialog::getSaveFileName(window(), FTitle, dir, FFilter);
     if (!chosen.isEmpty())
         setText(chosen);
@@ -61,12 +61,12 @@ TServiceDialog::TServiceDialog(IHostApplication* host, zv::TDatabase& database, 
     : QDialog(parent), Database(&database), FHost(host)
 {
     setWindowTitle(caption);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto* top = new QWidget(this);
     auto* topLayout = new QVBoxLayout(top);
     lblDBName = new QLabel(top);
     lblDBName->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lblDBName->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     lblDBName->setTextInteractionFlags(Qt::TextSelectableByMouse);
     topLayout->addWidget(lblDBName);
     auto* nameLabel = new QLabel(QString::fromUtf8("Имя файла резервной копии"), top);
@@ -96,7 +96,7 @@ TServiceDialog::TServiceDialog(IHostApplication* host, zv::TDatabase& database, 
     main->addWidget(top);
     main->addWidget(mmProtocol, 1);
     main->addWidget(bottom);
-    setFixedSize(clientWidth, clientHeight);
+    zv::SetFixedDialog(this, QSize(clientWidth, clientHeight));
 }
 
 QString TServiceDialog::programFolder() const

@@ -35,9 +35,12 @@ public:
     QString dialogTitle() const { return FTitle; }
     void setFilter(const QString& filter) { FFilter = filter; }
     QString filter() const { return FFilter; }
-    // Where the file dialog starts; empty: the folder of the current text.
+    // Where the file dialog starts while the edit is empty; once it holds a name, the
+    // dialog starts at that file.
     void setInitialDir(const QString& dir) { FInitialDir = dir; }
     QString initialDir() const { return FInitialDir; }
+    // Whether the open-file dialog accepts only files that exist.
+    void setMustExist(bool on) { FMustExist = on; }
 
     // Opens the file dialog; a chosen file replaces the text.
     void browse();
@@ -49,6 +52,7 @@ private:
     QString FTitle;
     QString FFilter;
     QString FInitialDir;
+    bool FMustExist = true;
 };
 
 class TServiceDialog : public QDialog {

@@ -37,7 +37,6 @@ TMainDM::TMainDM(THostApplication* host, QObject* parent)
     actnInput = action("Ввод данных");
     actnCreateSendXML = action("Формирование и отправка XML");
     actnCreateSendXML->setToolTip(tr8("Формирование и отправка XML файлов по сеансам"));
-    actnCreateSendXML->setStatusTip(actnCreateSendXML->toolTip());
     actnFilms = action("Справочник фильмов");
     actnTypeTickets = action("Типы билетов");
     actnSection = action("Справочник секций");

@@ -40,7 +40,9 @@ TBackupDB::TBackupDB(IHostApplication* host, zv::TDatabase& database, QWidget* p
                      QString::fromUtf8("Начать резервное копирование"))
 {
     btnStartBackup = startButton();
-    edtBackupName->setDialogKind(TFileNameEdit::TDialogKind::Save);
+    // An open-file dialog preset to the current name, which may be a file still to come.
+    edtBackupName->setMustExist(false);
+    edtBackupName->setFilter(QStringLiteral("*.fbk;;*"));
     connect(btnStartBackup, &QPushButton::clicked, this, &TBackupDB::btnStartBackupClick);
 }
 
@@ -58,6 +60,9 @@ void TBackupDB::FormActivate()
     for (qsizetype i = 0; i < names.size() - kKeptBackups; ++i)
         QFile::remove(folder + QLatin1Char('/') + names[i]);
 
+    if (!FProposeName)
+        return;
+    FProposeName = false;
     edtBackupName->setText(folder + QStringLiteral("/Zorvena_") +
                            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmsszzz")) +
                            QStringLiteral(".fbk"));
@@ -84,8 +89,10 @@ void TBackupDB::btnStartBackupClick()
     }
     const std::exception_ptr reconnectError = reconnect();
     setRunning(false);
-    if (!error)
+    if (!error) {
+        FProposeName = true; // the next activation, after the message, proposes a new one
         zv::MessageBox::confirmOk(this, QString::fromUtf8("Резервное копирование завершено"));
+    }
     showError(error);
     showError(reconnectError);
 }

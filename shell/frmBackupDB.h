@@ -14,8 +14,9 @@ public:
 
     QPushButton* btnStartBackup;
 
-    // Shows the database, keeps the seven backups whose names sort last and proposes a
-    // fresh backup name.
+    // Shows the database and keeps the seven backups whose names sort last; proposes a
+    // fresh backup name the first time and after each completed backup, so a name the
+    // operator chose stays until then.
     void FormActivate() override;
     // Backs the database up into the file named in the edit.
     void btnStartBackupClick();
@@ -23,6 +24,9 @@ public:
     void BackupZorvenaTextNotify(const QString& text);
 
     QString backupFolder() const;
+
+private:
+    bool FProposeName = true;
 };
 
 // The names of the "*.fbk" entries of `folder`, sorted as the operator's locale sorts

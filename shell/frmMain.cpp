@@ -102,6 +102,13 @@ void TMain::childDestroyed()
     QTimer::singleShot(0, this, &TMain::rebuildMenu);
 }
 
+bool TMain::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(event);
+}
+
 void TMain::closeEvent(QCloseEvent* event)
 {
     // Each child is asked, the last opened first; the program ends whatever they answer.

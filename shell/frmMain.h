@@ -30,6 +30,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Hover hints never reach the status bar: its panels stay as they are.
+    bool event(QEvent* event) override;
 
 private:
     void childDestroyed();

@@ -1,5 +1,7 @@
 #include "shell/frmSeriaNumber.h"
 
+#include "common/dialogs.h"
+#include "common/pagecontrol.h"
 #include "common/settings.h"
 
 #include <QCheckBox>
@@ -25,7 +27,7 @@ const QString kBlank = QStringLiteral("Blank");
 const QString kUpdate = QStringLiteral("Update");
 const QString kAddr = QStringLiteral("Addr");
 // Narrow margins: the check boxes' long captions need the whole width of the page.
-const QMargins kPageMargins(4, 8, 2, 6);
+const QMargins kPageMargins(4, 8, 1, 6);
 
 QLabel* labelFor(const char* caption, QWidget* buddy, QWidget* parent)
 {
@@ -82,17 +84,19 @@ int StrToInt(const QString& text)
     const int v = digits ? t.toInt(&ok, 10) : 0;
     if (!ok)
         throw std::invalid_argument(
-            QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+            QString::fromUtf8("'%1' не является целым числом").arg(text).toStdString());
     return v;
 }
 
 TSeriaNumber::TSeriaNumber(IHostApplication* host, QWidget* parent) : QDialog(parent), FHost(host)
 {
     setWindowTitle(tr8("Установка серии бланка и начального номера"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(408, 238);
+    zv::SetFixedDialog(this, QSize(408, 238));
 
-    ParamPage = new QTabWidget(this);
+    // The three captions do not fit the dialog's width on one line each.
+    auto* pages = new zv::TPageControl(this);
+    pages->setTwoLineCaptions(true);
+    ParamPage = pages;
 
     auto* page0 = new QWidget;
     edtSeria = new QLineEdit(page0);
@@ -141,12 +145,13 @@ TSeriaNumber::TSeriaNumber(IHostApplication* host, QWidget* parent) : QDialog(pa
     btnExit = new QPushButton(tr8("Выход"), this);
     btnExit->setAutoDefault(false);
     auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(6, 0, 6, 0);
     bar->addWidget(btnSave);
     bar->addStretch();
     bar->addWidget(btnExit);
 
     auto* main = new QVBoxLayout(this);
-    main->setContentsMargins(4, 4, 4, 6);
+    main->setContentsMargins(0, 0, 0, 6);
     main->addWidget(ParamPage, 1);
     main->addLayout(bar);
 

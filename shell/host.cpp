@@ -1,5 +1,6 @@
 #include "shell/host.h"
 
+#include "common/database.h"
 #include "common/dialogs.h"
 #include "shell/frmMain.h"
 
@@ -46,7 +47,7 @@ void THostApplication::processMessages()
 
 void THostApplication::showException(const std::exception& e)
 {
-    showError(QString::fromUtf8(e.what()));
+    showError(zv::OperatorMessage(e));
 }
 
 void THostApplication::showError(const QString& text)

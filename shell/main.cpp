@@ -4,6 +4,8 @@
 #include "shell/dmMain.h"
 #include "shell/frmMain.h"
 #include "shell/host.h"
+#include "shell/qtlanguage.h"
+#include "shell/termination.h"
 
 #include <QApplication>
 #include <QFont>
@@ -12,47 +14,10 @@
 #include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QSocketNotifier>
 #include <QStyleFactory>
 
-#include <csignal>
 #include <fcntl.h>
-#include <pthread.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
-
-namespace {
-
-// A termination signal (logout, shutdown, Ctrl+C) closes the main window as the operator
-// would, so windows are asked and the database is closed properly. The signals are blocked
-// in every thread before any starts and read from a descriptor on the main thread: a
-// handler running on one of the database engine's threads would break its waits.
-int blockTermination()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        sigaddset(&set, sig);
-    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
-        return -1;
-    return signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-}
-
-void closeOnTermination(int fd, QWidget* mainWindow)
-{
-    if (fd < 0)
-        return;
-    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, mainWindow);
-    QObject::connect(notifier, &QSocketNotifier::activated, mainWindow, [fd, mainWindow] {
-        signalfd_siginfo info;
-        while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        }
-        if (!mainWindow->close())
-            QCoreApplication::quit();
-    });
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -62,11 +27,12 @@ int main(int argc, char** argv)
         ::dup2(devNull, STDIN_FILENO);
         ::close(devNull);
     }
-    const int terminationFd = blockTermination();
+    const int terminationFd = BlockTerminationSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("DocForge"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 8));
+    QApplication::setFont(ProgramFont());
+    LoadQtTranslations(QLocale::system());
     QApplication::setWindowIcon(ProgramIcon());
 
     // --check-start: start without asking anything, report the menu, the connection and
@@ -78,10 +44,12 @@ int main(int argc, char** argv)
     THostApplication host(QCoreApplication::applicationFilePath());
     auto* Main = new TMain;
     host.setMainForm(Main);
+    // Watched from here on: the start-up connection error box may already be open.
+    WatchTermination(terminationFd, Main);
     auto* dm = new TMainDM(&host);
-    closeOnTermination(terminationFd, Main);
     Main->setDataModule(dm);
-    Main->show();
+    if (!zv::Terminating())
+        Main->show();
     if (checkStart) {
         QTimer::singleShot(0, Main, [&] {
             QStringList titles;
@@ -96,7 +64,8 @@ int main(int argc, char** argv)
             QCoreApplication::exit(dm->fibZorvena.connected() ? 0 : 1);
         });
     }
-    const int rc = QApplication::exec();
+    // A termination signal during start-up ends the program before its loop runs.
+    const int rc = zv::Terminating() ? 0 : QApplication::exec();
 
     // What is still open goes first, without questions or callbacks; then the data
     // module; then the main window.

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -154,7 +155,7 @@ TEST_F(BackupDialogs, ActivationKeepsTheSevenNamesThatSortLast)
     EXPECT_TRUE(shown().empty());
 }
 
-TEST_F(BackupDialogs, EachActivationProposesANewFileAndPrunesAgain)
+TEST_F(BackupDialogs, ActivationAfterACompletedBackupProposesANewFileAndPrunesAgain)
 {
     for (int i = 0; i < 9; ++i)
         touch(dated(i));
@@ -185,6 +186,42 @@ TEST_F(BackupDialogs, EachActivationProposesANewFileAndPrunesAgain)
     ASSERT_EQ(shown().size(), 2u);
     EXPECT_EQ(shown()[1].text, kBackupDone);
     EXPECT_EQ(rows(), u8("1=один,2=два"));
+}
+
+TEST_F(BackupDialogs, TheChosenNameIsKeptUntilABackupCompletes)
+{
+    TBackupDB dlg(host.get(), t.db);
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&dlg, &activate);
+    const QString proposed = dlg.edtBackupName->text();
+    ASSERT_FALSE(proposed.isEmpty());
+
+    // "...": an open-file dialog that starts at the current name.
+    const QString chosen = backupDir() + "/chosen.fbk";
+    FileDialog::queueAnswer(chosen);
+    dlg.edtBackupName->browseButton()->click();
+    ASSERT_EQ(FileDialog::shown().size(), 1u);
+    EXPECT_EQ(FileDialog::shown()[0].kind, FileDialog::TShownFileDialog::Kind::Open);
+    EXPECT_EQ(FileDialog::shown()[0].dir, proposed);
+    // Back from the file dialog, and back from another program: the choice stays.
+    QCoreApplication::sendEvent(&dlg, &activate);
+    QCoreApplication::sendEvent(&dlg, &activate);
+    EXPECT_EQ(dlg.edtBackupName->text(), chosen);
+
+    dlg.btnStartBackupClick();
+    EXPECT_TRUE(QFile::exists(chosen));
+    EXPECT_FALSE(QFile::exists(proposed));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].text, kBackupDone);
+    // After the completed run a fresh name is proposed; a typed one stays until the next.
+    QCoreApplication::sendEvent(&dlg, &activate);
+    const QString next = dlg.edtBackupName->text();
+    EXPECT_NE(next, chosen);
+    EXPECT_TRUE(next.startsWith(backupDir() + "/Zorvena_"));
+    const QString typed = backupDir() + "/typed.fbk";
+    dlg.edtBackupName->setText(typed);
+    QCoreApplication::sendEvent(&dlg, &activate);
+    EXPECT_EQ(dlg.edtBackupName->text(), typed);
 }
 
 TEST_F(BackupDialogs, WithoutBackupFolderNothingIsPrunedAndTheFailureIsShown)
@@ -328,6 +365,9 @@ TEST_F(BackupDialogs, AFailedRestoreLeavesTheDatabaseAsItWas)
         ASSERT_EQ(shown().size(), 1u);
         EXPECT_EQ(shown()[0].kind, TMsgKind::Error);
         EXPECT_NE(shown()[0].text, kRestoreDone);
+        if (file == corrupt.fileName())
+            EXPECT_EQ(shown()[0].text, u8("Восстановление не завершено: файл резервной копии неполный. "
+                                          "Восстановленная база данных оставлена отключённой."));
         EXPECT_FALSE(QFile::exists(restoreTarget()));
         ASSERT_TRUE(t.db.connected());
         EXPECT_EQ(rows(), current);

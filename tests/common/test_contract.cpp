@@ -1,4 +1,9 @@
 #include "common/contract.h"
+#include "fakehost.h"
+
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -51,4 +56,35 @@ TEST(LibraryApp, AdoptsHostOnceAndPutsItsOwnBackOnUnload)
     EXPECT_EQ(lib.Application, own);
     EXPECT_EQ(lib.SavedApplication, nullptr);
     EXPECT_EQ(BeepCount(), beeps + 2);
+}
+
+namespace {
+class TFailingWindow : public TChildWindow {
+public:
+    using TChildWindow::TChildWindow;
+};
+} // namespace
+
+TEST(ChildContract, AWindowWhoseLoaderFailsStaysVisibleClosesAndCallsBack)
+{
+    zvtest::FakeHost host;
+    zvtest::FakeHost::closed().clear();
+    QList<TWindowRef> made;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto* w = new TFailingWindow(&host);
+        made << w->ref();
+        EXPECT_THROW(FinishChild(w, &zvtest::FakeHost::ChildClosed, nullptr, nullptr, nullptr, true,
+                                 [] { throw std::runtime_error("load failed"); }),
+                     std::runtime_error);
+    }
+    // One window per attempt, each on screen; none hidden in the area.
+    const QList<QMdiSubWindow*> windows = host.mdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 2);
+    for (QMdiSubWindow* w : windows)
+        EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(windows[1]->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(zvtest::FakeHost::closed().size(), 1u);
+    EXPECT_EQ(zvtest::FakeHost::closed()[0], made[1]);
+    EXPECT_EQ(host.mdiArea()->subWindowList().size(), 1);
 }

@@ -192,3 +192,71 @@ TEST(DateTime, DayCountMatchesTheCalendar)
         EXPECT_EQ(std::tie(y, m, d, h, mi, s, ms), std::tie(c.y, c.m, c.d, c.h, c.mi, c.s, c.ms));
     }
 }
+
+TEST(Database, OperatorReadsTheErrorInHisOwnWords)
+{
+    TempDatabase t;
+    t.exec("create table P (ID integer not null primary key, N varchar(5))");
+    t.exec("create table C (PID integer references P (ID))");
+    t.exec("insert into P values (1, 'a')");
+    t.exec("insert into C values (1)");
+    t.exec("create procedure PLAIN_ERR as begin exception ZV_ERROR; end");
+    const QString longName(101, QChar(0x0416));
+    struct Case {
+        const char* what;
+        QString sql;
+        QString shown;     // what the operator reads
+        QString serverHas; // what the full server text still carries
+    };
+    const Case cases[] = {
+        {"user exception", "execute procedure INS_NEW_SECTION ('" + longName + "')",
+         QString::fromUtf8("Название секции не может быть длиннее 100 символов"), "INS_NEW_SECTION"},
+        {"exception without its own text", "execute procedure PLAIN_ERR",
+         QString::fromUtf8("Ошибка в данных"), "PLAIN_ERR"},
+        {"row still in use", "delete from P where ID = 1",
+         QString::fromUtf8("Запись нельзя удалить или изменить: она используется в продажах или документах."),
+         "FOREIGN KEY"},
+        {"reference to a missing row", "insert into C values (99)",
+         QString::fromUtf8("Связанная запись не найдена: возможно, она уже удалена."), "FOREIGN KEY"},
+        {"duplicate", "insert into P values (1, 'b')",
+         QString::fromUtf8("Такая запись уже есть: значение должно быть уникальным."), "PRIMARY or UNIQUE"},
+        {"value too long", "insert into P values (2, 'abcdefgh')",
+         QString::fromUtf8("Слишком длинное значение: текст не помещается в поле базы данных."),
+         "truncation"},
+        {"anything else", "select * from NO_SUCH_TABLE", QString(), "NO_SUCH_TABLE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TQuery q(t.db, t.trWrite);
+        q.setSQL(c.sql);
+        try {
+            ExecInWriteTransaction(q, t.trWrite);
+            ADD_FAILURE() << "no error";
+        } catch (const TFbError& e) {
+            EXPECT_TRUE(e.text().contains(c.serverHas)) << e.what();
+            const QString shown = OperatorMessage(e);
+            if (c.shown.isEmpty())
+                EXPECT_EQ(shown, e.text());
+            else
+                EXPECT_EQ(shown, c.shown) << e.what();
+            EXPECT_FALSE(shown.contains("At procedure")) << shown.toStdString();
+        }
+    }
+    EXPECT_EQ(OperatorMessage(std::runtime_error("Нет файла")), QString::fromUtf8("Нет файла"));
+}
+
+TEST(Database, TextBeyondThreeBytesIsStoredExactly)
+{
+    TempDatabase t;
+    const QString text = QString::fromUtf8("Кино 🎬 билет");
+    TQuery p(t.db, t.trWrite);
+    p.setSQL("execute procedure INS_NEW_SECTION (?SECTION_NAME)");
+    p.paramByName("SECTION_NAME").setString(text);
+    ExecInWriteTransaction(p, t.trWrite);
+    const int id = p.fieldByName("SECTION_ID").asInteger();
+    EXPECT_EQ(t.scalar(QStringLiteral("select SECTION_NAME from SECTIONS where SECTION_ID = %1").arg(id)), text);
+    // A literal in the statement text travels the same way.
+    EXPECT_EQ(t.scalar("select cast('" + text + "' as varchar(20)) from RDB$DATABASE"), text);
+    EXPECT_EQ(t.scalar("select char_length(SECTION_NAME) from SECTIONS where SECTION_NAME = '" + text + "'"),
+              "12");
+}

@@ -7,6 +7,9 @@
 #include "testdb.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCursor>
+#include <vector>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTableView>
@@ -55,6 +58,18 @@ protected:
     std::unique_ptr<zvtest::TempDatabase> tdb;
 };
 
+// A host that notes the override cursor each time a window lets pending messages through.
+class RecordingHost : public zvtest::FakeHost {
+public:
+    std::vector<int> cursors; // Qt::CursorShape, or -1 for none
+    void processMessages() override
+    {
+        const QCursor* c = QApplication::overrideCursor();
+        cursors.push_back(c ? static_cast<int>(c->shape()) : -1);
+        zvtest::FakeHost::processMessages();
+    }
+};
+
 // A database and a host with a main window, for window tests. A library adopts the first
 // host it is given for the rest of the process, so every test shares one host; each test's
 // windows are freed when it ends.
@@ -64,8 +79,10 @@ protected:
     {
         DbTest::SetUp();
         zvtest::FakeHost::closed().clear();
-        static zvtest::FakeHost* shared = new zvtest::FakeHost;
+        static RecordingHost* shared = new RecordingHost;
         host = shared;
+        recorder = shared;
+        recorder->cursors.clear();
         host->setClientSize(1012, 690);
         host->setOnMessage(nullptr);
     }
@@ -104,6 +121,7 @@ protected:
     }
 
     zvtest::FakeHost* host = nullptr;
+    RecordingHost* recorder = nullptr;
 };
 
 } // namespace refstest

@@ -356,4 +356,12 @@ TEST_F(FilmData, LastCorrectionDateIsTheNewestOrEmpty)
     insertFilm(1, QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("timestamp '01.02.2023 00:00:00'"));
     insertFilm(2, QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("timestamp '09.11.2024 23:59:00'"));
     EXPECT_EQ(refs::GetLastUpdateDate(tdb->db, tdb->trRead), QStringLiteral("09.11.2024"));
+    insertFilm(3, QStringLiteral("C"), QStringLiteral("3"), QStringLiteral("timestamp '05.05.2020 00:00:00'"));
+    EXPECT_EQ(refs::GetLastUpdateDate(tdb->db, tdb->trRead), QStringLiteral("09.11.2024"));
+    // An emptied list keeps the date of its last correction.
+    tdb->exec(QStringLiteral("delete from FILMS"));
+    EXPECT_EQ(refs::GetLastUpdateDate(tdb->db, tdb->trRead), QStringLiteral("09.11.2024"));
+    tdb->exec(QStringLiteral("update FILMS set KORR_DATE = KORR_DATE"));
+    insertFilm(4, QStringLiteral("D"), QStringLiteral("4"), QStringLiteral("timestamp '10.11.2024 08:00:00'"));
+    EXPECT_EQ(refs::GetLastUpdateDate(tdb->db, tdb->trRead), QStringLiteral("10.11.2024"));
 }

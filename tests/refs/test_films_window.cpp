@@ -51,6 +51,15 @@ TEST_F(FilmsWindow, EmptyListGivesAnEmptyGridAndAnEmptyDate)
     EXPECT_TRUE(zv::MessageBox::shown().empty());
 }
 
+TEST_F(FilmsWindow, AnEmptiedListStillShowsItsLastCorrectionDate)
+{
+    insertFilm(1, QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("timestamp '09.11.2024 23:59:00'"));
+    tdb->exec(QStringLiteral("delete from FILMS"));
+    THelpFilms* w = open();
+    EXPECT_EQ(w->DBGridEh1()->model()->rowCount(), 0);
+    EXPECT_EQ(w->LastUpdateDate()->text(), QStringLiteral("09.11.2024"));
+}
+
 TEST_F(FilmsWindow, IsPlacedOverTheMainWindowsClientArea)
 {
     host->setClientSize(1012, 690);
@@ -149,6 +158,59 @@ TEST_F(FilmsWindow, TypingSearchesIncrementallyAndFindGoesToTheNextMatch)
     EXPECT_EQ(cell(w, grid->currentIndex().row(), 1), QStringLiteral("Матрица"));
     QTest::keyClick(findText, Qt::Key_Escape);
     EXPECT_FALSE(findText->isVisible());
+}
+
+TEST_F(FilmsWindow, LoadsUnderABusyCursorAndStartsWithTheFocusInTheGrid)
+{
+    insertFilm(1, QStringLiteral("Аватар"), QStringLiteral("1"), QStringLiteral("null"));
+    insertFilm(2, QStringLiteral("Мастер и Маргарита"), QStringLiteral("3"), QStringLiteral("null"));
+    THelpFilms* w = open();
+    ASSERT_FALSE(recorder->cursors.empty());
+    EXPECT_EQ(recorder->cursors.front(), static_cast<int>(Qt::WaitCursor));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr); // put back once loaded
+    QTableView* grid = w->DBGridEh1();
+    EXPECT_EQ(w->focusWidget(), grid);
+    // Typing searches the titles at once.
+    for (const QChar ch : QStringLiteral("Мас"))
+        QTest::sendKeyEvent(QTest::Click, grid, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    EXPECT_EQ(cell(w, grid->currentIndex().row(), 1), QStringLiteral("Мастер и Маргарита"));
+}
+
+TEST_F(FilmsWindow, AFailedLoadPutsTheCursorBack)
+{
+    zvtest::TempDatabase closed(false);
+    EXPECT_THROW(CreateChildFilmData(host, &zvtest::FakeHost::ChildClosed, &closed.db, &closed.trRead,
+                                     &closed.trWrite),
+                 zv::TFbError);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(FilmsWindow, TheIdColumnShowsItsWidestValueWhole)
+{
+    insertFilm(9223372036854775807LL, QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("null"));
+    insertFilm(-9223372036854775807LL, QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("null"));
+    insertFilm(7, QStringLiteral("C"), QStringLiteral("3"), QStringLiteral("null"));
+    THelpFilms* w = open();
+    QCoreApplication::processEvents();
+    QTableView* grid = w->DBGridEh1();
+    const int need = grid->fontMetrics().horizontalAdvance(QStringLiteral("-9223372036854775807"));
+    EXPECT_GT(grid->horizontalHeader()->sectionSize(0), need);
+    int total = 0;
+    for (int c = 0; c < 4; ++c)
+        total += grid->horizontalHeader()->sectionSize(c);
+    EXPECT_EQ(total, grid->viewport()->width());
+}
+
+TEST_F(FilmsWindow, TheFindLineSaysWhenNothingMatches)
+{
+    insertFilm(1, QStringLiteral("Аватар"), QStringLiteral("1"), QStringLiteral("null"));
+    THelpFilms* w = open();
+    w->showFind();
+    EXPECT_FALSE(w->findNext(QStringLiteral("Терминатор")));
+    EXPECT_TRUE(w->findStatus()->isVisible());
+    EXPECT_EQ(w->findStatus()->text(), QStringLiteral("Не найдено"));
+    EXPECT_TRUE(w->findNext(QStringLiteral("ват")));
+    EXPECT_TRUE(w->findStatus()->text().isEmpty());
 }
 
 TEST_F(FilmsWindow, ClosesWithoutAQuestion)

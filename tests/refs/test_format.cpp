@@ -48,11 +48,11 @@ TEST_F(AmountFormat, ParsesNumbersInTheUsersFormatOnly)
         const char* text;
         double value;
     } good[] = {{"150,00", 150}, {" 7,5 ", 7.5}, {"+3", 3},   {"-2,25", -2.25},
-                {"1e2", 100},    {",5", 0.5},    {"12,", 12}, {"0", 0}};
+                {",5", 0.5},    {"12,", 12}, {"0", 0}};
     for (const Ok& c : good)
         EXPECT_DOUBLE_EQ(refs::ParseAmount(QString::fromUtf8(c.text)), c.value) << c.text;
 
-    const char* bad[] = {"150.00", "abc", "", " ", "1 000,00", "1,2,3", "-", "+-1", "12р", "1e", "1e999"};
+    const char* bad[] = {"150.00", "abc", "", " ", "1 000,00", "1,2,3", "-", "+-1", "12р", "1e", "1e2", "1e999"};
     for (const char* t : bad)
         EXPECT_THROW(refs::ParseAmount(QString::fromUtf8(t)), refs::EConvertError) << t;
 }
@@ -63,7 +63,7 @@ TEST_F(AmountFormat, ConversionErrorNamesTheText)
         refs::ParseAmount(QStringLiteral("abc"));
         FAIL() << "no error";
     } catch (const refs::EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'abc' is not a valid floating point value");
+        EXPECT_STREQ(e.what(), "'abc' не является правильным числом");
     }
 }
 

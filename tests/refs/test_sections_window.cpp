@@ -1,6 +1,9 @@
 // The sections window opened as the host opens it, driven through its toolbar, popup and grid.
 #include "refs_fixture.h"
 
+#include <QApplication>
+#include <QClipboard>
+
 #include "refs/frmSections.h"
 #include "refs/refsGridModel.h"
 #include "refs/uExportFunc.h"
@@ -134,6 +137,28 @@ TEST_F(SectionsWindow, ANameTypedIntoTheKeylessRowIsStored)
     EXPECT_EQ(scalar(QStringLiteral("select SECTION_NAME from SECTIONS")), QStringLiteral("Балкон"));
     EXPECT_GT(w->rows()->key(0), 0);
     EXPECT_FALSE(w->DM().actnSaveSection->isEnabled());
+    // A stored section now: it can be deleted at once.
+    EXPECT_TRUE(w->DM().actnDelSection->isEnabled());
+    w->DM().actnDelSection->trigger();
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(SectionsWindow, LineBreaksPastedIntoANameBecomeSpaces)
+{
+    TSections* w = open();
+    QTableView* grid = w->GridSection();
+    const QModelIndex cell = grid->model()->index(0, 0);
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto* editor = grid->viewport()->findChild<QLineEdit*>(QStringLiteral("TextEditor"));
+    ASSERT_NE(editor, nullptr);
+    QApplication::clipboard()->setText(QStringLiteral("Зал\r\nСиний\n1"));
+    editor->paste();
+    QTest::keyClick(editor, Qt::Key_Return);
+    flushDeletes();
+    EXPECT_EQ(w->rows()->text(0, 0), QStringLiteral("Зал Синий 1"));
+    w->DM().actnSaveSection->trigger();
+    EXPECT_EQ(scalar(QStringLiteral("select SECTION_NAME from SECTIONS")), QStringLiteral("Зал Синий 1"));
 }
 
 TEST_F(SectionsWindow, SaveTakesTheTextOfACellStillBeingEdited)
@@ -176,8 +201,9 @@ TEST_F(SectionsWindow, SaveErrorIsShownAndTheWindowStillAsksOnClose)
 
     ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
     EXPECT_EQ(zv::MessageBox::shown()[0].kind, zv::TMsgKind::Plain);
-    EXPECT_TRUE(zv::MessageBox::shown()[0].text.contains(QStringLiteral("не может быть длиннее 100")))
-        << zv::MessageBox::shown()[0].text.toStdString();
+    // The exception's own message alone, without the engine's status lines.
+    EXPECT_EQ(zv::MessageBox::shown()[0].text,
+              QStringLiteral("Название секции не может быть длиннее 100 символов"));
     EXPECT_TRUE(rows->modified());
     EXPECT_TRUE(w->DM().actnSaveSection->isEnabled());
     EXPECT_EQ(rows->key(2), refs::kNewRowKey);
@@ -252,10 +278,24 @@ TEST_F(SectionsWindow, ARefusedDeleteIsShownAndTheRowStays)
     w->DM().actnDelSection->trigger();
     ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
     EXPECT_EQ(zv::MessageBox::shown()[0].kind, zv::TMsgKind::Plain);
-    EXPECT_TRUE(zv::MessageBox::shown()[0].text.contains(QStringLiteral("Секция используется")));
+    EXPECT_EQ(zv::MessageBox::shown()[0].text, QStringLiteral("Секция используется"));
     EXPECT_EQ(w->rows()->key(0), a);
     EXPECT_TRUE(w->DM().actnDelSection->isEnabled());
     EXPECT_FALSE(tdb->trWrite.active());
+}
+
+TEST_F(SectionsWindow, DeletingASectionStillInUseSaysSoInRussian)
+{
+    const int a = insertSection(QStringLiteral("A"));
+    tdb->exec(QStringLiteral("create table USED_BY (S integer references SECTIONS (SECTION_ID))"));
+    tdb->exec(QStringLiteral("insert into USED_BY values (%1)").arg(a));
+    TSections* w = open();
+    w->DM().actnDelSection->trigger();
+    ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
+    EXPECT_EQ(zv::MessageBox::shown()[0].text,
+              QStringLiteral("Запись нельзя удалить или изменить: она используется в продажах или документах."));
+    EXPECT_EQ(w->rows()->key(0), a);
+    EXPECT_EQ(count(), 1);
 }
 
 TEST_F(SectionsWindow, ActionsWorkOnTheWindowInFront)

@@ -6,7 +6,7 @@
 #include "refs/uExportFunc.h"
 
 #include <QAction>
-#include <QDoubleSpinBox>
+#include "refs/refsGridView.h"
 #include <QHeaderView>
 #include <QMenu>
 #include <QPointer>
@@ -149,7 +149,7 @@ TEST_F(TypesWindow, APriceThatIsNoNumberStopsTheSaveAndTheQuestionStays)
     }
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].kind, zv::TMsgKind::Error);
-    EXPECT_EQ(shown[0].text, QStringLiteral("'abc' is not a valid floating point value"));
+    EXPECT_EQ(shown[0].text, QStringLiteral("'abc' не является правильным числом"));
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(rows->key(2), refs::kNewRowKey);
     EXPECT_TRUE(rows->modified());
@@ -171,7 +171,7 @@ TEST_F(TypesWindow, APriceThatIsNoNumberStopsTheSaveAndTheQuestionStays)
     EXPECT_EQ(zvtest::FakeHost::closed().size(), 1u);
 }
 
-TEST_F(TypesWindow, ADatabaseErrorInSaveIsShownAsTheServerWroteIt)
+TEST_F(TypesWindow, ADatabaseErrorInSaveIsShownInTheOperatorsWords)
 {
     insertType(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("0"));
     TTypeTicket* w = open();
@@ -180,44 +180,111 @@ TEST_F(TypesWindow, ADatabaseErrorInSaveIsShownAsTheServerWroteIt)
     w->DM().actnSaveType->trigger();
     ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
     EXPECT_EQ(zv::MessageBox::shown()[0].kind, zv::TMsgKind::Plain);
-    EXPECT_TRUE(zv::MessageBox::shown()[0].text.contains(QStringLiteral("Тип билета не найден")));
+    EXPECT_EQ(zv::MessageBox::shown()[0].text, QStringLiteral("Тип билета не найден"));
     EXPECT_TRUE(w->rows()->modified());
     EXPECT_TRUE(w->DM().actnSaveType->isEnabled());
 }
 
-TEST_F(TypesWindow, AmountEditorKeepsPricesBetweenZeroAnd9999)
+TEST_F(TypesWindow, OpeningTheAmountEditorChangesNothing)
+{
+    insertType(QStringLiteral("A"), QStringLiteral("50000"), QStringLiteral("-5"));
+    TTypeTicket* w = open();
+    QTableView* grid = w->TypeGrid();
+    for (int column : {TTypeTicket::kPriceColumn, TTypeTicket::kDiscountColumn}) {
+        const QString before = w->rows()->text(0, column);
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, column));
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto* editor = grid->viewport()->findChild<refs::TAmountEditor*>(QStringLiteral("AmountEditor"));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), before); // shown as it is, not bounded
+        QTest::keyClick(editor, Qt::Key_Return);
+        flushDeletes();
+        EXPECT_EQ(w->rows()->text(0, column), before);
+    }
+    EXPECT_EQ(w->rows()->text(0, 1), QStringLiteral("50000,00"));
+    EXPECT_EQ(w->rows()->text(0, 2), QStringLiteral("-5,00"));
+    EXPECT_FALSE(w->rows()->modified());
+}
+
+TEST_F(TypesWindow, OnlyATypedAmountIsBoundedToZeroAnd9999)
 {
     insertType(QStringLiteral("A"), QStringLiteral("150"), QStringLiteral("5"));
     TTypeTicket* w = open();
     QTableView* grid = w->TypeGrid();
-    const QModelIndex price = grid->model()->index(0, TTypeTicket::kPriceColumn);
-    grid->setCurrentIndex(price);
-    grid->edit(price);
-    auto* spin = grid->viewport()->findChild<QDoubleSpinBox*>(QStringLiteral("AmountEditor"));
-    ASSERT_NE(spin, nullptr);
-    EXPECT_EQ(spin->minimum(), 0.0);
-    EXPECT_EQ(spin->maximum(), 9999.0);
-    EXPECT_EQ(spin->decimals(), 2);
-    EXPECT_EQ(spin->value(), 150.0);
-    EXPECT_EQ(spin->locale().decimalPoint(), QStringLiteral(","));
-    QTest::keyClick(spin, Qt::Key_Escape);
-    flushDeletes();
-    EXPECT_FALSE(w->rows()->modified()); // opening the editor changes nothing
-
     struct Case {
         const char* typed;
-        const char* stored;
-    } cases[] = {{"12345", "1234,00"}, {"75,5", "75,50"}, {"9999", "9999,00"}};
+        const char* shown;
+    } cases[] = {{"12345", "9999,00"}, {"75,5", "75,50"}, {"9999", "9999,00"}, {"-3", "0,00"}};
     for (const Case& c : cases) {
         typeIntoCell(grid, 0, TTypeTicket::kPriceColumn, QString::fromUtf8(c.typed));
-        EXPECT_EQ(w->rows()->text(0, 1), QString::fromUtf8(c.stored)) << c.typed;
+        EXPECT_EQ(w->rows()->text(0, 1), QString::fromUtf8(c.shown)) << c.typed;
     }
-    typeIntoCell(grid, 0, TTypeTicket::kDiscountColumn, QStringLiteral("-3"));
-    EXPECT_GE(refs::ParseAmount(w->rows()->text(0, 2)), 0.0) << w->rows()->text(0, 2).toStdString();
+    // The up and down buttons step within the same bounds.
+    grid->setCurrentIndex(grid->model()->index(0, TTypeTicket::kDiscountColumn));
+    grid->edit(grid->currentIndex());
+    auto* editor = grid->viewport()->findChild<refs::TAmountEditor*>(QStringLiteral("AmountEditor"));
+    ASSERT_NE(editor, nullptr);
+    editor->stepBy(-10);
+    QTest::keyClick(editor, Qt::Key_Return);
+    flushDeletes();
+    EXPECT_EQ(w->rows()->text(0, 2), QStringLiteral("0,00"));
     EXPECT_TRUE(w->rows()->modified());
-    EXPECT_TRUE(w->DM().actnSaveType->isEnabled());
     w->DM().actnSaveType->trigger();
-    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select PRICE from TICKETTYPES")).toDouble(), 9999.0);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select PRICE from TICKETTYPES")).toDouble(), 0.0);
+}
+
+// What the operator types into the price, under a Russian and a C desktop: stored as the
+// number it reads as there, or refused by Save with the conversion error.
+TEST_F(TypesWindow, TypedAmountsAreReadStrictlyInTheDesktopsFormat)
+{
+    struct Case {
+        const char* locale;
+        const char* typed;
+        double stored; // < 0: refused
+    } cases[] = {{"ru_RU", "12,5", 12.5}, {"ru_RU", "12.5", -1}, {"ru_RU", "+7", 7},
+                 {"ru_RU", "1 000", -1},  {"ru_RU", "1e2", -1},  {"ru_RU", "1,2,3", -1},
+                 {"ru_RU", "12р", -1},    {"C", "12.5", 12.5},   {"C", "12,5", -1},
+                 {"C", "1,000.5", -1},    {"C", ".5", 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
+        refs::SetUserLocale(QLocale(QString::fromLatin1(c.locale)));
+        tdb->exec(QStringLiteral("delete from TICKETTYPES"));
+        const int id = insertType(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("0"));
+        zv::MessageBox::clearShown();
+        TTypeTicket* w = open();
+        typeIntoCell(w->TypeGrid(), 0, TTypeTicket::kPriceColumn, QString::fromUtf8(c.typed));
+        w->DM().actnSaveType->trigger();
+        if (c.stored >= 0) {
+            EXPECT_TRUE(zv::MessageBox::shown().empty());
+            EXPECT_DOUBLE_EQ(field(id, "PRICE").toDouble(), c.stored);
+            EXPECT_FALSE(w->rows()->modified());
+        } else {
+            ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
+            EXPECT_EQ(zv::MessageBox::shown()[0].kind, zv::TMsgKind::Error);
+            EXPECT_EQ(zv::MessageBox::shown()[0].text,
+                      QStringLiteral("'%1' не является правильным числом").arg(QString::fromUtf8(c.typed)));
+            EXPECT_DOUBLE_EQ(field(id, "PRICE").toDouble(), 1.0);
+            EXPECT_TRUE(w->rows()->modified());
+        }
+        w->rows()->setModified(false);
+        delete w;
+        flushDeletes();
+    }
+}
+
+TEST_F(TypesWindow, ANameTypedIntoTheEmptyTableIsStoredWithZeroAmounts)
+{
+    TTypeTicket* w = open();
+    typeIntoCell(w->TypeGrid(), 0, TTypeTicket::kNameColumn, QStringLiteral("Детский"));
+    w->DM().actnSaveType->trigger();
+    EXPECT_TRUE(zv::MessageBox::shown().empty());
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(w->rows()->text(0, 1), QStringLiteral("0,00"));
+    EXPECT_EQ(w->rows()->text(0, 2), QStringLiteral("0,00"));
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select PRICE + DISCOUNT from TICKETTYPES")).toDouble(), 0.0);
+    EXPECT_GT(w->rows()->key(0), 0);
+    EXPECT_TRUE(w->DM().actnDelType->isEnabled());
 }
 
 TEST_F(TypesWindow, DeletingTheOnlyTypeEmptiesTheRowAndDisablesDelete)

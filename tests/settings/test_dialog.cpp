@@ -220,7 +220,7 @@ TEST_F(SeriaNumberTest, NumberThatIsNotAnIntegerStopsTheSaveAfterTheSeries)
         EXPECT_EQ(readAll(ini()), u("[Blank]\nSeria=НОВ\nNumber=5\nUse=true\n").toUtf8()) << b;
         ASSERT_EQ(shown().size(), 1u) << b;
         EXPECT_EQ(shown()[0].kind, zv::TMsgKind::Error);
-        EXPECT_EQ(shown()[0].text, u("'%1' is not a valid integer value").arg(u(b)));
+        EXPECT_EQ(shown()[0].text, u("'%1' не является целым числом").arg(u(b)));
         EXPECT_TRUE(d.isVisible()) << b;
         EXPECT_EQ(d.result(), 0);
     }
@@ -239,7 +239,7 @@ TEST_F(SeriaNumberTest, RefusedWriteIsShownAndTheDialogStaysOpen)
         d.btnSave->click();
         ASSERT_EQ(shown().size(), 1u) << page;
         EXPECT_EQ(shown()[0].kind, zv::TMsgKind::Error);
-        EXPECT_EQ(shown()[0].text, "Unable to write to " + missingExe + ".ini");
+        EXPECT_EQ(shown()[0].text, u("Не удалось записать файл ") + missingExe + ".ini");
         EXPECT_TRUE(d.isVisible());
     }
 }

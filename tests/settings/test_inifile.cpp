@@ -124,6 +124,27 @@ TEST_F(IniFileTest, EachWriteReachesTheFileAndKeepsEverythingElse)
     EXPECT_EQ(ini.ReadString("Addr", "Test", ""), "t");
 }
 
+TEST_F(IniFileTest, AFileFromTheOldSystemIsReadAndWrittenAsWindows1251)
+{
+    // "АБ" and "Кино" in Windows-1251: not valid UTF-8.
+    const QByteArray old("[Blank]\r\nSeria=\xC0\xC1\r\n; \xCA\xE8\xED\xEE\r\n[Addr]\r\nTest=t\r\n");
+    writeAll(path(), old);
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ReadString("Blank", "Seria", ""), u("АБ"));
+    ini.WriteString("Addr", "Test", u("Зал №1"));
+    ini.WriteString("Update", "App", u("Я"));
+    // Untouched lines keep their bytes; the written ones are in the file's own code page.
+    EXPECT_EQ(readAll(path()), QByteArray("[Blank]\r\nSeria=\xC0\xC1\r\n; \xCA\xE8\xED\xEE\r\n[Addr]\r\n"
+                                          "Test=\xC7\xE0\xEB \xB9" "1\r\n\r\n[Update]\r\nApp=\xDF\r\n"));
+    EXPECT_EQ(ini.ReadString("Addr", "Test", ""), u("Зал №1"));
+    EXPECT_EQ(ini.ReadString("Blank", "Seria", ""), u("АБ"));
+    // A UTF-8 file stays UTF-8.
+    writeAll(path(), "[Blank]\nSeria=" + u("АБ").toUtf8() + "\n");
+    EXPECT_EQ(ini.ReadString("Blank", "Seria", ""), u("АБ"));
+    ini.WriteString("Blank", "Number", u("Ж"));
+    EXPECT_EQ(readAll(path()), "[Blank]\nSeria=" + u("АБ").toUtf8() + "\nNumber=" + u("Ж").toUtf8() + "\n");
+}
+
 TEST_F(IniFileTest, LineBreakInValueCannotAddKeysOrSections)
 {
     TIniFile ini(path());
@@ -142,7 +163,7 @@ TEST_F(IniFileTest, RefusedWriteRaisesAndChangesNothing)
             ini.WriteString("Blank", "Seria", "A");
             ADD_FAILURE() << "no error for " << p.toStdString();
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(QString::fromUtf8(e.what()), "Unable to write to " + p);
+            EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8("Не удалось записать файл ") + p);
         }
         EXPECT_FALSE(QFile::exists(p));
     }

@@ -1,19 +1,32 @@
 #!/usr/bin/env bash
-# A termination signal ends DocForge through its normal close: it must exit, with status 0.
+# A termination signal ends DocForge at once with status 0: once while it idles, once while
+# the start-up connection error box is open (no database beside the program).
 set -u
 bin=$1; template=$2; work=$3
+
+run_case() {
+  local name=$1 with_db=$2
+  local dir="$work/$name"
+  rm -rf "$dir"; mkdir -p "$dir"
+  cp "$bin/DocForge" "$dir/"
+  for l in "$bin"/lib*.so; do ln -s "$l" "$dir/"; done
+  [ "$with_db" = 1 ] && cp "$template" "$dir/ZORVENA.FDB"
+  printf '[Database]\nUser=sysdba\nPassword=plumbcorn\n' > "$dir/DocForge.ini"
+  QT_QPA_PLATFORM=offscreen "$dir/DocForge" & local pid=$!
+  sleep 2
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "$name: DocForge ended before the signal"; return 1
+  fi
+  kill -TERM "$pid"
+  # At once: well within five seconds, whatever is open.
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "$name: DocForge did not end on SIGTERM"; kill -9 "$pid"; return 1
+  fi
+  wait "$pid"; local rc=$?
+  echo "$name: DocForge ended with status $rc"
+  [ "$rc" -eq 0 ]
+}
+
 rm -rf "$work"; mkdir -p "$work"
-cp "$bin/DocForge" "$work/"
-for l in "$bin"/lib*.so; do ln -s "$l" "$work/"; done
-cp "$template" "$work/ZORVENA.FDB"
-printf '[Database]\nUser=sysdba\nPassword=plumbcorn\n' > "$work/DocForge.ini"
-QT_QPA_PLATFORM=offscreen "$work/DocForge" & pid=$!
-sleep 2
-kill -TERM "$pid"
-for _ in $(seq 60); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
-if kill -0 "$pid" 2>/dev/null; then
-  echo "DocForge did not end on SIGTERM"; kill -9 "$pid"; exit 1
-fi
-wait "$pid"; rc=$?
-echo "DocForge ended with status $rc"
-[ "$rc" -eq 0 ]
+run_case idle 1 && run_case error-box-open 0

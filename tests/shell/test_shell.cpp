@@ -2,6 +2,8 @@
 #include "shell/dmMain.h"
 #include "shell/frmMain.h"
 #include "shell/host.h"
+#include "shell/qtlanguage.h"
+#include "shell/termination.h"
 #include "shell/uIntf.h"
 #include "testdb.h"
 
@@ -13,6 +15,12 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTranslator>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -276,12 +284,57 @@ TEST_F(Shell, ConstructorErrorIsShownAndNothingIsAdded)
     EXPECT_EQ(shown()[0].kind, TMsgKind::Error);
     EXPECT_EQ(shown()[0].text, "loader failed");
     EXPECT_TRUE(dm->childForms().isEmpty());
-    // The window already made stays open; its close finds no entry.
+    // The window already made stays open and on screen; its close finds no entry.
     ASSERT_EQ(main->mdiArea()->subWindowList().size(), 1);
+    EXPECT_TRUE(lastWindow()->isVisible());
     static_cast<TUnsaved*>(lastWindow())->modified = false;
     lastWindow()->close();
     settle();
     EXPECT_TRUE(dm->childForms().isEmpty());
+}
+
+TEST_F(Shell, NothingWritesToTheStatusBar)
+{
+    dm->actnTypeTickets->trigger();
+    QList<QAction*> actions = dm->findChildren<QAction*>();
+    actions += lastWindow()->findChildren<QAction*>();
+    for (QAction* a : actions) {
+        EXPECT_TRUE(a->statusTip().isEmpty()) << a->text().toStdString();
+        a->hover(); // as the mouse passing over its menu item or button
+    }
+    QStatusTipEvent tip(QStringLiteral("hint"));
+    QApplication::sendEvent(main, &tip);
+    EXPECT_TRUE(main->statusBar()->currentMessage().isEmpty());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(main->statusPanel(i)->isVisible());
+}
+
+TEST_F(Shell, TerminationWhileAQuestionIsOpenEndsAtOnce)
+{
+    dm->openChild(&CreateUnsaved);
+    dm->openChild(&CreateUnsaved);
+    // Real boxes this time: the question waits in its own loop until the signal comes.
+    zv::MessageBox::setTestMode(false);
+    bool questionWasOpen = false;
+    QTimer::singleShot(100, main, [&] {
+        questionWasOpen = QApplication::activeModalWidget() != nullptr;
+        EndProgramNow(main);
+    });
+    main->close();
+    settle();
+    EXPECT_TRUE(questionWasOpen);
+    EXPECT_TRUE(zv::Terminating());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // No second question: both windows closed and called back.
+    EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(dm->childForms().isEmpty());
+    EXPECT_FALSE(main->isVisible());
+    // Every box asked from now on answers at once.
+    EXPECT_FALSE(zv::MessageBox::question(main, "?"));
+    // Lets event loops run again for the tests that follow in this process.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    zv::MessageBox::setTestMode(true);
 }
 
 class ShellWithoutDatabase : public Shell {
@@ -305,4 +358,17 @@ TEST_F(ShellWithoutDatabase, ConnectionErrorIsShownAndTheProgramGoesOn)
     zv::TQuery q(dm->fibZorvena, dm->trRead);
     q.setSQL("select 1 from RDB$DATABASE");
     EXPECT_THROW(q.ExecQuery(), zv::TFbError);
+}
+
+TEST(QtLanguage, StandardButtonsAndFileDialogsSpeakTheDesktopsLanguage)
+{
+    QTranslator* russian = LoadQtTranslations(QLocale(QLocale::Russian, QLocale::Russia));
+    ASSERT_NE(russian, nullptr) << "qt6-translations-l10n is not installed";
+    QMessageBox box(QMessageBox::Question, "?", "?", QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), QString::fromUtf8("Да"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&'), QString::fromUtf8("Нет"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open").remove('&'), QString::fromUtf8("Открыть"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("Отмена"));
+    QCoreApplication::removeTranslator(russian);
+    delete russian;
 }

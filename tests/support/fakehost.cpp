@@ -1,5 +1,6 @@
 #include "fakehost.h"
 
+#include "common/database.h"
 #include "common/dialogs.h"
 
 #include <QCoreApplication>
@@ -38,7 +39,7 @@ void FakeHost::processMessages()
 
 void FakeHost::showException(const std::exception& e)
 {
-    showError(QString::fromUtf8(e.what()));
+    showError(zv::OperatorMessage(e));
 }
 
 void FakeHost::showError(const QString& text)

@@ -1,0 +1,100 @@
+// Opening the film directory over 100,000 films (the window made, loaded, shown and freed)
+// against a plain read of the same rows through the database layer, in the same run.
+#include "common/contract.h"
+#include "common/database.h"
+#include "fakehost.h"
+#include "testdb.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+extern "C" TWindowRef CreateChildFilmData(IHostApplication* HostApplication, TCallBackProc CallBack,
+                                          zv::TDatabase* FDB, zv::TTransaction* trRead,
+                                          zv::TTransaction* trWrite);
+
+namespace {
+
+constexpr int kFilms = 100000;
+
+struct Fixture {
+    zvtest::TempDatabase db;
+    std::unique_ptr<zvtest::FakeHost> host = std::make_unique<zvtest::FakeHost>();
+
+    Fixture()
+    {
+        db.exec(QStringLiteral(
+            "execute block as declare i integer = 0; begin "
+            "while (i < %1) do begin "
+            "insert into FILMS (EXT_ID, FILM_NAME, UD_NUMBER, KORR_DATE) values "
+            "(5000000000 + :i, 'Фильм номер ' || :i || ' — длинное название для списка', "
+            "'1110' || :i, dateadd(:i / 100 day to timestamp '01.01.2010 00:00:00')); "
+            "i = i + 1; end end")
+                    .arg(kFilms));
+    }
+};
+
+Fixture& Data()
+{
+    static Fixture f;
+    return f;
+}
+
+void noCallBack(TWindowRef) {}
+
+// Every row and column read as the window reads them, through the database layer.
+void BM_ReadRowsThroughTheDatabaseLayer(benchmark::State& state)
+{
+    Fixture& f = Data();
+    for (auto _ : state) {
+        f.db.trRead.StartTransaction();
+        zv::TQuery q(f.db.db, f.db.trRead);
+        q.setSQL(QStringLiteral("select film_name, ud_number, ext_id, korr_date from films"));
+        q.ExecQuery();
+        int rows = 0;
+        for (; !q.eof(); q.next(), ++rows) {
+            benchmark::DoNotOptimize(q.fieldByName(QStringLiteral("film_name")).asString());
+            benchmark::DoNotOptimize(q.fieldByName(QStringLiteral("ud_number")).asString());
+            benchmark::DoNotOptimize(q.fieldByName(QStringLiteral("ext_id")).asInt64());
+            benchmark::DoNotOptimize(q.fieldByName(QStringLiteral("korr_date")).asDateTime());
+        }
+        q.close();
+        f.db.trRead.Commit();
+        if (rows != kFilms)
+            state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFilms);
+}
+
+void BM_OpenFilmDirectory(benchmark::State& state)
+{
+    Fixture& f = Data();
+    for (auto _ : state) {
+        const TWindowRef ref = CreateChildFilmData(f.host.get(), &noCallBack, &f.db.db, &f.db.trRead,
+                                                   &f.db.trWrite);
+        QApplication::processEvents();
+        auto* w = TChildWindow::fromRef(ref);
+        if (w->widget() == nullptr)
+            state.SkipWithError("no window");
+        delete w;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFilms);
+}
+
+BENCHMARK(BM_ReadRowsThroughTheDatabaseLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenFilmDirectory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
