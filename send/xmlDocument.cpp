@@ -50,8 +50,9 @@ TXmlDoc ParseXmlBytes(const QByteArray& bytes, QString& error)
         return nullptr;
     }
     // No DTD loading, no entity substitution, no network; errors kept, not printed.
+    // Both the documents and the saved replies are UTF-8 whatever they declare.
     TXmlDoc doc(xmlCtxtReadMemory(ctxt, bytes.constData(), static_cast<int>(bytes.size()),
-                                  nullptr, nullptr,
+                                  nullptr, "UTF-8",
                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc || !ctxt->wellFormed) {
         const xmlError* e = xmlCtxtGetLastError(ctxt);
