@@ -1,0 +1,69 @@
+// The XML window's data module: its actions, popup menus and images. Every routine works
+// on the host's window in front, taken as an XML window at the moment it runs.
+#pragma once
+
+#include "send/postpad.h"
+#include "send/sendData.h"
+
+#include <QIcon>
+#include <QList>
+
+class QAction;
+class QMenu;
+class TChildWindow;
+class TSendRecive;
+
+class POSTPAD_API TSendDM {
+public:
+    explicit TSendDM(TChildWindow* owner);
+    TSendDM(const TSendDM&) = delete;
+    TSendDM& operator=(const TSendDM&) = delete;
+
+    QList<QIcon> ActionSend; // action images
+    QList<QIcon> TreeImage;  // the tree's images
+
+    // `actlSend`, in its order.
+    QAction* actnDocForge;
+    QAction* actnSendXML;
+    QAction* actnDelXML;
+    QAction* actnCheckAll;
+    QAction* actnUnCheckAll;
+    QAction* actnInvertCheck;
+    QAction* actnCheckAllXML;
+    QAction* actnUnCheckAllXML;
+    QAction* actnInvertCheckXML;
+    QAction* actnAllXML;
+    QAction* actnOnlySendXML;
+    QAction* actnOnlyNotSendXML;
+    QAction* actnTestSend;
+    QAction* actnUnloadToFile;
+
+    QMenu* ppSeans;
+    QMenu* ppSendGrid;
+    QMenu* ppSendButton;
+
+    void actnDocForgeExecute();
+    void actnSendXMLExecute();
+    void actnTestSendExecute();
+    void actnDelXMLExecute();
+    void actnUnloadToFileExecute();
+    void actnCheckAllExecute();
+    void actnUnCheckAllExecute();
+    void actnInvertCheckExecute();
+    void actnCheckAllXMLExecute();
+    void actnUnCheckAllXMLExecute();
+    void actnInvertCheckXMLExecute();
+    void actnAllXMLExecute();
+    void actnOnlySendXMLExecute();
+    void actnOnlyNotSendXMLExecute();
+
+    // The document filter the checked filter action stands for: all, else sent, else not sent.
+    send::TXmlFilter filter() const;
+
+private:
+    // The host's window in front, when it is an XML window.
+    TSendRecive* active() const;
+    void runFilter(send::TXmlFilter filter);
+
+    TChildWindow* FOwner;
+};
