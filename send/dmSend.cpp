@@ -10,10 +10,10 @@
 #include <QMenu>
 #include <QTreeView>
 
-using send::TXmlFilter;
+using postpad::TXmlFilter;
 
 TSendDM::TSendDM(TChildWindow* owner)
-    : ActionSend(send::ActionImages()), TreeImage(send::TreeImages()), FOwner(owner)
+    : ActionSend(postpad::ActionImages()), TreeImage(postpad::TreeImages()), FOwner(owner)
 {
     auto make = [&](const char* name, const char* caption, int image, void (TSendDM::*run)()) {
         auto* a = new QAction(QString::fromUtf8(caption), owner);
@@ -21,7 +21,7 @@ TSendDM::TSendDM(TChildWindow* owner)
         if (image >= 0)
             a->setIcon(ActionSend.value(image));
         QObject::connect(a, &QAction::triggered, owner,
-                         [this, run] { send::Guarded(FOwner->application(), [&] { (this->*run)(); }); });
+                         [this, run] { postpad::Guarded(FOwner->application(), [&] { (this->*run)(); }); });
         return a;
     };
     actnDocForge = make("actnDocForge", "Сформировать XML", 3, &TSendDM::actnDocForgeExecute);
@@ -163,7 +163,7 @@ void TSendDM::runFilter(TXmlFilter f)
     if (!w)
         return;
     // The keys first: when they cannot be written the filter stays as it was.
-    send::WriteFilterKeys(w->settingsFile(), f);
+    postpad::WriteFilterKeys(w->settingsFile(), f);
     actnAllXML->setChecked(f == TXmlFilter::All);
     actnOnlySendXML->setChecked(f == TXmlFilter::Send);
     actnOnlyNotSendXML->setChecked(f == TXmlFilter::NotSend);

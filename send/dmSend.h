@@ -58,12 +58,12 @@ public:
     void actnOnlyNotSendXMLExecute();
 
     // The document filter the checked filter action stands for: all, else sent, else not sent.
-    send::TXmlFilter filter() const;
+    postpad::TXmlFilter filter() const;
 
 private:
     // The host's window in front, when it is an XML window.
     TSendRecive* active() const;
-    void runFilter(send::TXmlFilter filter);
+    void runFilter(postpad::TXmlFilter filter);
 
     TChildWindow* FOwner;
 };

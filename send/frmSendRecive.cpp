@@ -2,7 +2,7 @@
 
 #include "common/dialogs.h"
 #include "common/settings.h"
-#include "send/sendCards.h"
+#include "common/cards.h"
 #include "send/sendFormat.h"
 #include "send/sendGuard.h"
 #include "send/sendModels.h"
@@ -25,9 +25,9 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-using send::TListScope;
-using send::TNodeKind;
-using send::TXmlFilter;
+using postpad::TListScope;
+using postpad::TNodeKind;
+using postpad::TXmlFilter;
 
 namespace {
 
@@ -137,7 +137,7 @@ TSendRecive::TSendRecive(IHostApplication* app, QWidget* parent)
     buildLayout();
 
     // The filter the window was last left with.
-    const send::TFilterKeys keys = send::ReadFilterKeys(settingsFile());
+    const postpad::TFilterKeys keys = postpad::ReadFilterKeys(settingsFile());
     FDM->actnAllXML->setChecked(keys.All);
     FDM->actnOnlySendXML->setChecked(keys.Send);
     FDM->actnOnlyNotSendXML->setChecked(keys.NotSend);
@@ -197,7 +197,7 @@ void TSendRecive::buildLayout()
     QWidget* left = panel("AdvPanel1", split);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    FTreeRows = new send::TRecTreeModel(this);
+    FTreeRows = new postpad::TRecTreeModel(this);
     FTreeRows->setImages(FDM->TreeImage);
     FRecTree = new QTreeView(left);
     FRecTree->setObjectName(QStringLiteral("RecTree"));
@@ -222,20 +222,23 @@ void TSendRecive::buildLayout()
     split->setStretchFactor(1, 1);
     split->setSizes({217, 933});
 
-    auto card = [&](const char* box, const char* caption, const char* name, int boxHeight, int nodeHeight) {
+    // The cards: the shared painting, with "КОД:" for the organisation code.
+    auto card = [&](const char* box, const char* caption, const char* name, zv::TRecordCard::Kind kind,
+                    int boxHeight) {
         QGroupBox* g = groupBox(box, caption, right);
         g->setFixedHeight(boxHeight);
         auto* l = new QVBoxLayout(g);
         l->setContentsMargins(2, 0, 2, 2);
-        auto* c = new TRecordCard(nodeHeight, g);
-        c->setObjectName(QString::fromLatin1(name));
+        auto* c = new zv::TRecordCard(kind, QString::fromLatin1(name), g);
+        c->setCodeLabel(QString::fromUtf8("КОД:"));
+        c->setBox(g);
         l->addWidget(c);
         rightLayout->addWidget(g);
         return c;
     };
-    FHoldingGrid = card("AdvGroupBox1", "Киносеть", "HoldingGrid", 70, 52);
-    FOrgGrid = card("AdvGroupBox3", "Кинотеатр", "OrgGrid", 70, 52);
-    FRoomGrid = card("AdvGroupBox4", "Зал", "RoomGrid", 54, 36);
+    FHoldingGrid = card("AdvGroupBox1", "Киносеть", "HoldingGrid", zv::TRecordCard::Kind::Org, 70);
+    FOrgGrid = card("AdvGroupBox3", "Кинотеатр", "OrgGrid", zv::TRecordCard::Kind::Org, 70);
+    FRoomGrid = card("AdvGroupBox4", "Зал", "RoomGrid", zv::TRecordCard::Kind::Room, 54);
 
     FSeansBox = groupBox("AdvGroupBox2", "Сеансы", right);
     rightLayout->addWidget(FSeansBox, 1);
@@ -250,7 +253,7 @@ void TSendRecive::buildLayout()
     FSeansPanel = panel("AdvPanel3", FListSplitter);
     auto* seansPanelLayout = new QVBoxLayout(FSeansPanel);
     seansPanelLayout->setContentsMargins(0, 0, 0, 0);
-    FSeansRows = new send::TSeansListModel(this);
+    FSeansRows = new postpad::TSeansListModel(this);
     FSeansGrid = listView("SeansGrid", FSeansRows, FSeansPanel);
     FSeansGrid->header()->setFixedHeight(35);
     setColumns(FSeansGrid, {{28, true}, {431, false}, {130, true}, {110, false}, {60, true}, {75, true}, {90, true}});
@@ -278,18 +281,18 @@ void TSendRecive::buildLayout()
         // already selected runs it again (no toggle then).
         connect(r, &QAbstractButton::toggled, this, [this, i](bool on) {
             if (on)
-                send::Guarded(application(), [&] { rgShowClick(i); });
+                postpad::Guarded(application(), [&] { rgShowClick(i); });
         });
         connect(r, &QAbstractButton::pressed, this, [this, r] { FrgShowWasChecked = r->isChecked(); });
         connect(r, &QAbstractButton::clicked, this, [this, i] {
             if (FrgShowWasChecked)
-                send::Guarded(application(), [&] { rgShowClick(i); });
+                postpad::Guarded(application(), [&] { rgShowClick(i); });
             FrgShowWasChecked = false;
         });
     }
     docsLayout->addWidget(FrgShow);
 
-    FSendRows = new send::TSendListModel(this);
+    FSendRows = new postpad::TSendListModel(this);
     FSendGrid = listView("SendGrid", FSendRows, docs);
     FSendGrid->header()->setFixedHeight(20);
     setColumns(FSendGrid, {{28, true}, {200, false}, {20, true}, {140, true}, {200, true}, {140, true}, {140, true}, {130, true}});
@@ -311,13 +314,13 @@ void TSendRecive::buildLayout()
 
     // Events.
     connect(FRecTree, &QTreeView::expanded, this,
-            [this](const QModelIndex& i) { send::Guarded(application(), [&] { RecTreeExpanding(i); }); });
+            [this](const QModelIndex& i) { postpad::Guarded(application(), [&] { RecTreeExpanding(i); }); });
     // Children are freed on collapse and read afresh at the next expansion.
     connect(FRecTree, &QTreeView::collapsed, this,
-            [this](const QModelIndex& i) { send::Guarded(application(), [&] { FTreeRows->removeChildren(i); }); });
+            [this](const QModelIndex& i) { postpad::Guarded(application(), [&] { FTreeRows->removeChildren(i); }); });
     connect(FRecTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection&) {
-                send::Guarded(application(), [&] {
+                postpad::Guarded(application(), [&] {
                     const int row = changedRow(FRecTree, selected);
                     if (row < 0)
                         return;
@@ -329,17 +332,17 @@ void TSendRecive::buildLayout()
             });
     connect(FSeansGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection&) {
-                send::Guarded(application(), [&] {
+                postpad::Guarded(application(), [&] {
                     const int row = changedRow(FSeansGrid, selected);
                     if (row >= 0)
                         SeansGridChange(row);
                 });
             });
     connect(FSeansGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        send::Guarded(application(), [&] { FDM->ppSeans->popup(FSeansGrid->viewport()->mapToGlobal(pos)); });
+        postpad::Guarded(application(), [&] { FDM->ppSeans->popup(FSeansGrid->viewport()->mapToGlobal(pos)); });
     });
     connect(FSendGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        send::Guarded(application(), [&] { FDM->ppSendGrid->popup(FSendGrid->viewport()->mapToGlobal(pos)); });
+        postpad::Guarded(application(), [&] { FDM->ppSendGrid->popup(FSendGrid->viewport()->mapToGlobal(pos)); });
     });
     FSeansBox->installEventFilter(this);
 }
@@ -347,14 +350,14 @@ void TSendRecive::buildLayout()
 bool TSendRecive::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
-        send::Guarded(application(), [&] { FormActivate(); });
+        postpad::Guarded(application(), [&] { FormActivate(); });
     return TChildWindow::event(e);
 }
 
 bool TSendRecive::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == FSeansBox && e->type() == QEvent::Resize)
-        send::Guarded(application(), [&] { FormResize(); });
+        postpad::Guarded(application(), [&] { FormResize(); });
     return TChildWindow::eventFilter(watched, e);
 }
 
@@ -413,7 +416,7 @@ void TSendRecive::GetOrgList(std::int32_t SelectID)
     if (FTreeRows->rowCount() > 0)
         FTreeRows->clear();
     QItemSelectionModel* sel = FRecTree->selectionModel();
-    send::ReadOrgList(db(), readTr(), [&](send::TTreeRow&& row) {
+    postpad::ReadOrgList(db(), readTr(), [&](postpad::TTreeRow&& row) {
         const std::int32_t id = row.id;
         const QModelIndex node = FTreeRows->append({}, std::move(row));
         if (SelectID > 0 && SelectID == id)
@@ -425,13 +428,13 @@ void TSendRecive::GetOrgList(std::int32_t SelectID)
 
 void TSendRecive::GetHoldingOrgs(const QModelIndex& Node, std::int32_t HoldingID, std::int32_t SelectID)
 {
-    const send::TTreeRec* rec = FTreeRows->rec(Node);
+    const postpad::TTreeRec* rec = FTreeRows->rec(Node);
     if (!rec)
         return;
     const std::int32_t level = rec->Level + 1;
     FTreeRows->removeChildren(Node);
     const QPersistentModelIndex parent(Node);
-    send::ReadHoldingOrgs(db(), readTr(), level, HoldingID, [&](send::TTreeRow&& row) {
+    postpad::ReadHoldingOrgs(db(), readTr(), level, HoldingID, [&](postpad::TTreeRow&& row) {
         const std::int32_t id = row.id;
         const QModelIndex node = FTreeRows->append(parent, std::move(row));
         if (SelectID > 0 && SelectID == id)
@@ -441,13 +444,13 @@ void TSendRecive::GetHoldingOrgs(const QModelIndex& Node, std::int32_t HoldingID
 
 void TSendRecive::GetRoomList(const QModelIndex& Node, std::int32_t OrgID, std::int32_t SelectID)
 {
-    const send::TTreeRec* rec = FTreeRows->rec(Node);
+    const postpad::TTreeRec* rec = FTreeRows->rec(Node);
     if (!rec)
         return;
     const std::int32_t level = rec->Level + 1;
     FTreeRows->removeChildren(Node);
     const QPersistentModelIndex parent(Node);
-    send::ReadRoomList(db(), readTr(), level, OrgID, [&](send::TTreeRow&& row) {
+    postpad::ReadRoomList(db(), readTr(), level, OrgID, [&](postpad::TTreeRow&& row) {
         const std::int32_t id = row.id;
         const QModelIndex node = FTreeRows->append(parent, std::move(row));
         if (SelectID > 0 && SelectID == id) // focused, not selected
@@ -457,23 +460,23 @@ void TSendRecive::GetRoomList(const QModelIndex& Node, std::int32_t OrgID, std::
 
 void TSendRecive::GetDateList(const QModelIndex& Node)
 {
-    const send::TTreeRec* rec = FTreeRows->rec(Node);
+    const postpad::TTreeRec* rec = FTreeRows->rec(Node);
     if (!rec || !rec->room())
         return;
     const std::int32_t level = rec->Level + 1;
     const std::int32_t roomID = rec->room()->RoomID;
     FTreeRows->removeChildren(Node);
     const QPersistentModelIndex parent(Node);
-    send::ReadDateList(db(), readTr(), level, roomID,
-                       [&](send::TTreeRow&& row) { FTreeRows->append(parent, std::move(row)); });
+    postpad::ReadDateList(db(), readTr(), level, roomID,
+                       [&](postpad::TTreeRow&& row) { FTreeRows->append(parent, std::move(row)); });
 }
 
 void TSendRecive::RecTreeExpanding(const QModelIndex& Node)
 {
-    const send::TTreeRec* rec = FTreeRows->rec(Node);
+    const postpad::TTreeRec* rec = FTreeRows->rec(Node);
     if (!rec)
         return;
-    switch (send::KindOf(rec->Level, rec->LevelType)) {
+    switch (postpad::KindOf(rec->Level, rec->LevelType)) {
     case TNodeKind::Holding:
         if (rec->org())
             GetHoldingOrgs(Node, rec->org()->OrgID, -1);
@@ -494,7 +497,7 @@ void TSendRecive::RecTreeExpanding(const QModelIndex& Node)
 void TSendRecive::SetCurrentHolding(const QModelIndex& Node)
 {
     FHoldingGrid->clear();
-    const send::TTreeRec* rec = FTreeRows->rec(Node);
+    const postpad::TTreeRec* rec = FTreeRows->rec(Node);
     if (!rec || !rec->org())
         return;
     FHoldingGrid->setOrg(*rec->org());
@@ -505,7 +508,7 @@ void TSendRecive::SetCurrentHolding(const QModelIndex& Node)
 void TSendRecive::SetCurrentOrg(const QModelIndex& Node)
 {
     FOrgGrid->clear();
-    const send::TTreeRec* rec = FTreeRows->rec(Node);
+    const postpad::TTreeRec* rec = FTreeRows->rec(Node);
     if (!rec || !rec->org())
         return;
     FOrgGrid->setOrg(*rec->org());
@@ -515,7 +518,7 @@ void TSendRecive::SetCurrentOrg(const QModelIndex& Node)
 void TSendRecive::SetCurrentRoom(const QModelIndex& Node)
 {
     FRoomGrid->clear();
-    const send::TTreeRec* rec = FTreeRows->rec(Node);
+    const postpad::TTreeRec* rec = FTreeRows->rec(Node);
     if (!rec || !rec->room())
         return;
     FRoomGrid->setRoom(*rec->room());
@@ -526,13 +529,13 @@ void TSendRecive::SetCurrentRoom(const QModelIndex& Node)
 
 void TSendRecive::RecTreeChange(const QModelIndex& Node)
 {
-    const send::TTreeRec* rec = FTreeRows->rec(Node);
+    const postpad::TTreeRec* rec = FTreeRows->rec(Node);
     if (!rec)
         return;
     const QModelIndex up1 = Node.parent();
     const QModelIndex up2 = up1.parent();
     const QModelIndex up3 = up2.parent();
-    switch (send::KindOf(rec->Level, rec->LevelType)) {
+    switch (postpad::KindOf(rec->Level, rec->LevelType)) {
     case TNodeKind::Holding: SetCurrentHolding(Node); break;
     case TNodeKind::FreeCinema:
         SetCurrentHolding({});
@@ -564,7 +567,7 @@ void TSendRecive::RecTreeChange(const QModelIndex& Node)
         break;
     case TNodeKind::None: return;
     }
-    runLoaders(send::ScopeOfNode(FTreeRows->chain(Node)));
+    runLoaders(postpad::ScopeOfNode(FTreeRows->chain(Node)));
 }
 
 void TSendRecive::runLoaders(const TListScope& s)
@@ -615,18 +618,18 @@ void TSendRecive::loadSeans(const TListScope& scope)
 {
     if (FSeansRows->rowCount() > 0)
         FSeansRows->clear();
-    FLastSeansSQL = send::SeansListSQL(scope);
-    send::ReadSeansList(db(), readTr(), FLastSeansSQL,
-                        [&](TSeansRec&& rec) { FSeansRows->append(std::move(rec), true); });
+    FLastSeansSQL = postpad::SeansListSQL(scope);
+    postpad::ReadSeansList(db(), readTr(), FLastSeansSQL,
+                        [&](zv::TSeansRec&& rec) { FSeansRows->append(std::move(rec), true); });
 }
 
 void TSendRecive::loadXml(TXmlFilter filter, const TListScope& scope)
 {
     if (FSendRows->rowCount() > 0)
         FSendRows->clear();
-    FLastXmlSQL = send::XmlListSQL(filter, scope);
-    send::ReadXmlList(db(), readTr(), FLastXmlSQL,
-                      [&](TSendRec&& rec) { FSendRows->appendDocument(std::move(rec)); });
+    FLastXmlSQL = postpad::XmlListSQL(filter, scope);
+    postpad::ReadXmlList(db(), readTr(), FLastXmlSQL,
+                      [&](postpad::TSendRec&& rec) { FSendRows->appendDocument(std::move(rec)); });
 }
 
 namespace {

@@ -20,13 +20,15 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class QWidget;
+namespace zv {
 class TRecordCard;
+}
 
-namespace send {
+namespace postpad {
 class TRecTreeModel;
 class TSeansListModel;
 class TSendListModel;
-} // namespace send
+} // namespace postpad
 
 class POSTPAD_API TSendRecive : public TChildWindow {
     Q_OBJECT
@@ -82,16 +84,16 @@ public:
                              double DateFrom, double DateTo);
 
     QTreeView* RecTree() const { return FRecTree; }
-    send::TRecTreeModel* treeRows() const { return FTreeRows; }
+    postpad::TRecTreeModel* treeRows() const { return FTreeRows; }
     QTreeView* SeansGrid() const { return FSeansGrid; }
-    send::TSeansListModel* seansRows() const { return FSeansRows; }
+    postpad::TSeansListModel* seansRows() const { return FSeansRows; }
     QTreeView* SendGrid() const { return FSendGrid; }
-    send::TSendListModel* sendRows() const { return FSendRows; }
+    postpad::TSendListModel* sendRows() const { return FSendRows; }
     QGroupBox* rgShow() const { return FrgShow; }
     QButtonGroup* rgShowItems() const { return FrgShowItems; }
-    TRecordCard* HoldingGrid() const { return FHoldingGrid; }
-    TRecordCard* OrgGrid() const { return FOrgGrid; }
-    TRecordCard* RoomGrid() const { return FRoomGrid; }
+    zv::TRecordCard* HoldingGrid() const { return FHoldingGrid; }
+    zv::TRecordCard* OrgGrid() const { return FOrgGrid; }
+    zv::TRecordCard* RoomGrid() const { return FRoomGrid; }
     QProgressBar* XmlMeter() const { return FXmlMeter; }
     QToolBar* AdvToolBar1() const { return FToolBar; }
 
@@ -108,26 +110,26 @@ protected:
 private:
     void buildLayout();
     void FormResize();
-    void loadSeans(const send::TListScope& scope);
-    void loadXml(send::TXmlFilter filter, const send::TListScope& scope);
-    void runLoaders(const send::TListScope& scope);
+    void loadSeans(const postpad::TListScope& scope);
+    void loadXml(postpad::TXmlFilter filter, const postpad::TListScope& scope);
+    void runLoaders(const postpad::TListScope& scope);
     zv::TDatabase& db() const;
     zv::TTransaction& readTr() const;
 
     std::unique_ptr<TSendDM> FDM;
     QToolBar* FToolBar = nullptr;
     QTreeView* FRecTree = nullptr;
-    send::TRecTreeModel* FTreeRows = nullptr;
-    TRecordCard* FHoldingGrid = nullptr;
-    TRecordCard* FOrgGrid = nullptr;
-    TRecordCard* FRoomGrid = nullptr;
+    postpad::TRecTreeModel* FTreeRows = nullptr;
+    zv::TRecordCard* FHoldingGrid = nullptr;
+    zv::TRecordCard* FOrgGrid = nullptr;
+    zv::TRecordCard* FRoomGrid = nullptr;
     QGroupBox* FSeansBox = nullptr; // AdvGroupBox2
     QWidget* FSeansPanel = nullptr; // AdvPanel3
     QSplitter* FListSplitter = nullptr;
     QTreeView* FSeansGrid = nullptr;
-    send::TSeansListModel* FSeansRows = nullptr;
+    postpad::TSeansListModel* FSeansRows = nullptr;
     QTreeView* FSendGrid = nullptr;
-    send::TSendListModel* FSendRows = nullptr;
+    postpad::TSendListModel* FSendRows = nullptr;
     QGroupBox* FrgShow = nullptr;
     QButtonGroup* FrgShowItems = nullptr;
     QProgressBar* FXmlMeter = nullptr;

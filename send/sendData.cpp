@@ -3,27 +3,11 @@
 #include "common/database.h"
 #include "common/settings.h"
 #include "send/sendFormat.h"
+#include "send/sendListFormat.h"
 
-namespace send {
+namespace postpad {
 
 namespace {
-
-// Every read runs in the read transaction, which is ended afterwards whatever happened.
-// The body's query is gone before the transaction ends.
-template <class F> void InReadTransaction(zv::TTransaction& trRead, F&& body)
-{
-    trRead.setActive(true);
-    try {
-        body();
-    } catch (...) {
-        try {
-            trRead.setActive(false);
-        } catch (...) {
-        }
-        throw;
-    }
-    trRead.setActive(false);
-}
 
 QString text(const zv::TQuery& q, const char* column)
 {
@@ -40,35 +24,20 @@ double dateTime(const zv::TQuery& q, const char* column)
     return q.fieldByName(QString::fromLatin1(column)).asDateTime();
 }
 
-TOrgRec OrgOfRow(const zv::TQuery& q)
-{
-    TOrgRec r;
-    r.OrgID = integer(q, "ORG_ID");
-    r.OGRN = text(q, "OGRN").left(15);
-    r.OrgName = text(q, "ORG_NAME").left(150);
-    r.Mail = text(q, "EMAIL").left(30);
-    r.Cod = integer(q, "COD_ORG");
-    r.Password = text(q, "PSW").left(8);
-    r.Address = text(q, "ADDRESS").left(255);
-    r.OrgType = text(q, "ORG_TYPE").left(1);
-    r.ParentID = integer(q, "PARENT_ORG");
-    return r;
-}
-
 void ReadOrgs(zv::TDatabase& db, zv::TTransaction& trRead, const QString& sql, std::int32_t level,
               bool rootLevel, const TTreeSink& sink)
 {
-    InReadTransaction(trRead, [&] {
+    WithRead(trRead, [&] {
         zv::TQuery q(db, trRead);
         q.setSQL(sql);
         q.ExecQuery();
         for (; !q.eof(); q.next()) {
             TTreeRow row;
-            TOrgRec org = OrgOfRow(q);
+            TOrgRec org = zv::OrgRecFromRow(q);
             row.rec.Level = level;
             row.rec.LevelName = text(q, "ORG_NAME");
             // At the root only "h" makes a holding; under a holding every row is a cinema.
-            row.rec.LevelType = rootLevel && org.OrgType == QLatin1String("h") ? 0 : 1;
+            row.rec.LevelType = rootLevel && org.isHolding() ? 0 : 1;
             row.hasChildren = integer(q, "CHILD") != 0;
             row.id = org.OrgID;
             row.rec.LevelData = std::move(org);
@@ -122,7 +91,7 @@ void ReadHoldingOrgs(zv::TDatabase& db, zv::TTransaction& trRead, std::int32_t l
 void ReadRoomList(zv::TDatabase& db, zv::TTransaction& trRead, std::int32_t level, std::int32_t orgID,
                   const TTreeSink& sink)
 {
-    InReadTransaction(trRead, [&] {
+    WithRead(trRead, [&] {
         zv::TQuery q(db, trRead);
         q.setSQL(QString::asprintf("select ROOM_ID, ROOM_NAME, LINEX, LINEY, PLACES, SEANSES from "
                                    "GET_ROOMS_ON_ORG where ORG_ID = %d",
@@ -130,12 +99,7 @@ void ReadRoomList(zv::TDatabase& db, zv::TTransaction& trRead, std::int32_t leve
         q.ExecQuery();
         for (; !q.eof(); q.next()) {
             TTreeRow row;
-            TRoomRec room;
-            room.RoomID = integer(q, "ROOM_ID");
-            room.RoomName = text(q, "ROOM_NAME").left(20);
-            room.LineX = integer(q, "LINEX");
-            room.LineY = integer(q, "LINEY");
-            room.Places = integer(q, "PLACES");
+            TRoomRec room = zv::RoomRecFromRow(q);
             row.rec.Level = level;
             row.rec.LevelType = 2;
             row.rec.LevelName = text(q, "ROOM_NAME");
@@ -151,16 +115,14 @@ void ReadRoomList(zv::TDatabase& db, zv::TTransaction& trRead, std::int32_t leve
 void ReadDateList(zv::TDatabase& db, zv::TTransaction& trRead, std::int32_t level, std::int32_t roomID,
                   const TTreeSink& sink)
 {
-    InReadTransaction(trRead, [&] {
+    WithRead(trRead, [&] {
         zv::TQuery q(db, trRead);
         q.setSQL(QString::asprintf("select ROOM_ID, PROKAT_DAY from GET_DATE_LIST where ROOM_ID = %d",
                                    roomID));
         q.ExecQuery();
         for (; !q.eof(); q.next()) {
             TTreeRow row;
-            TDateRec day;
-            day.RoomID = integer(q, "ROOM_ID");
-            day.SeansDate = dateTime(q, "PROKAT_DAY");
+            const TDateRec day = zv::DateRecFromRow(q);
             row.rec.Level = level;
             row.rec.LevelType = 3;
             row.rec.LevelName = FormatDay(day.SeansDate);
@@ -250,25 +212,14 @@ QString XmlListSQL(TXmlFilter filter, const TListScope& scope)
 void ReadSeansList(zv::TDatabase& db, zv::TTransaction& trRead, const QString& sql,
                    const TSeansSink& sink)
 {
-    InReadTransaction(trRead, [&] {
+    WithRead(trRead, [&] {
         zv::TQuery q(db, trRead);
         q.setSQL(sql);
         q.ExecQuery();
         for (; !q.eof(); q.next()) {
-            TSeansRec s;
-            s.SeansID = q.fieldByName(QStringLiteral("SEANS_ID")).asInt64();
-            s.FilmName = text(q, "FILM_NAME").left(255);
-            s.PUNumber = text(q, "UD_NUMBER").left(20);
-            s.SeansDate = dateTime(q, "SEANS_DATE");
-            s.SeansTime = s.SeansDate;
-            s.TotalTickets = integer(q, "TICKETS_TOTAL");
-            s.AnnulTickets = integer(q, "TICKETS_ANNUL");
-            s.TotalSum = q.fieldByName(QStringLiteral("TICKETS_SUM")).asDouble();
-            s.TotalDiscount = q.fieldByName(QStringLiteral("DISCOUNT_SUM")).asDouble();
-            s.FilmCount = integer(q, "FILM_COUNT");
+            TSeansRec s = zv::SeansRecFromAllSeansesRow(q);
             if (s.FilmCount != 0) {
-                s.NonStop = std::make_shared<std::vector<TNonStopRec>>();
-                GetNonStopFilms(db, trRead, *s.NonStop, s.SeansID);
+                s.NonStop = std::make_shared<zv::TNonStopList>(zv::ReadNonStopFilms(db, trRead, s.SeansID));
             }
             sink(std::move(s));
         }
@@ -278,7 +229,7 @@ void ReadSeansList(zv::TDatabase& db, zv::TTransaction& trRead, const QString& s
 
 void ReadXmlList(zv::TDatabase& db, zv::TTransaction& trRead, const QString& sql, const TSendSink& sink)
 {
-    InReadTransaction(trRead, [&] {
+    WithRead(trRead, [&] {
         zv::TQuery q(db, trRead);
         q.setSQL(sql);
         q.ExecQuery();
@@ -297,23 +248,6 @@ void ReadXmlList(zv::TDatabase& db, zv::TTransaction& trRead, const QString& sql
         }
         q.close();
     });
-}
-
-void GetNonStopFilms(zv::TDatabase& db, zv::TTransaction& trRead, std::vector<TNonStopRec>& list,
-                     std::int64_t seansID)
-{
-    zv::TQuery q(db, trRead);
-    q.setSQL(QString::asprintf("select FILMID, FILM_NAME, UDNUMBER from GET_NON_STOP_FILMS where SEANSID = %lld",
-                               static_cast<long long>(seansID)));
-    q.ExecQuery();
-    for (; !q.eof(); q.next()) {
-        TNonStopRec f;
-        f.ID = integer(q, "FILMID");
-        f.FilmName = text(q, "FILM_NAME").left(255);
-        f.PUNumber = text(q, "UDNUMBER").left(20);
-        list.push_back(std::move(f));
-    }
-    q.close();
 }
 
 TFilterKeys ReadFilterKeys(const QString& settingsFile)
@@ -346,4 +280,4 @@ void DeleteNotSendXml(zv::TDatabase& db, zv::TTransaction& trWrite, std::int32_t
     zv::ExecInWriteTransaction(q, trWrite);
 }
 
-} // namespace send
+} // namespace postpad

@@ -3,9 +3,9 @@
 // No widget here: the window and its data module call these and show the outcome.
 #pragma once
 
+#include "common/records.h"
 #include "send/postpad.h"
-#include "send/sendRecordsStopgap.h"
-#include "send/sendRowStopgap.h"
+#include "send/sendRec.h"
 
 #include <QString>
 #include <cstdint>
@@ -19,7 +19,13 @@ class TDatabase;
 class TTransaction;
 } // namespace zv
 
-namespace send {
+namespace postpad {
+
+using zv::TDateRec;
+using zv::TNonStopRec;
+using zv::TOrgRec;
+using zv::TRoomRec;
+using zv::TSeansRec;
 
 // ---- the tree ----
 
@@ -98,9 +104,6 @@ POSTPAD_API void ReadSeansList(zv::TDatabase& db, zv::TTransaction& trRead, cons
                                const TSeansSink& sink);
 POSTPAD_API void ReadXmlList(zv::TDatabase& db, zv::TTransaction& trRead, const QString& sql,
                              const TSendSink& sink);
-// The films of a non-stop seance, appended to `list`. Runs inside an open read.
-POSTPAD_API void GetNonStopFilms(zv::TDatabase& db, zv::TTransaction& trRead,
-                                 std::vector<TNonStopRec>& list, std::int64_t seansID);
 
 // ---- the filter ----
 
@@ -121,4 +124,4 @@ POSTPAD_API void WriteFilterKeys(const QString& settingsFile, TXmlFilter filter)
 POSTPAD_API void DeleteNotSendXml(zv::TDatabase& db, zv::TTransaction& trWrite, std::int32_t sendID,
                                   std::int64_t seansID);
 
-} // namespace send
+} // namespace postpad

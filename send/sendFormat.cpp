@@ -1,26 +1,46 @@
 #include "send/sendFormat.h"
 
-#include <QRegularExpression>
+#include <QStringDecoder>
+#include <cstring>
+#include <iconv.h>
+#include <libxml/parser.h>
 
-namespace send {
+namespace postpad {
 
 namespace {
 QLocale& storedLocale()
 {
-    // Function-local so the library start can set it whatever the order of static set-up.
     static QLocale locale = QLocale::c();
     return locale;
+}
+
+// The library takes the desktop's conventions as they are when it is loaded; libxml2 is
+// made ready once here, before any thread of ours uses it.
+__attribute__((constructor)) void libraryStart()
+{
+    storedLocale() = QLocale::system();
+    xmlInitParser();
 }
 
 struct TParts {
     int y, mo, d, h, mi, s, ms;
 };
 
-TParts partsOf(zv::TDateTime value)
+TParts Decode(zv::TDateTime value)
 {
     TParts p{};
     zv::DecodeDateTime(value, p.y, p.mo, p.d, p.h, p.mi, p.s, p.ms);
     return p;
+}
+
+QString Two(int v)
+{
+    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+}
+
+QString Day(const TParts& p)
+{
+    return QStringLiteral("%1%2%3").arg(p.y, 4, 10, QLatin1Char('0')).arg(Two(p.mo), Two(p.d));
 }
 } // namespace
 
@@ -36,25 +56,13 @@ void SetUserLocale(const QLocale& locale)
 
 QString TimeSeparator()
 {
-    // The first character after the hours in the locale's short time format.
-    const QString fmt = UserLocale().timeFormat(QLocale::ShortFormat);
-    const qsizetype h = fmt.indexOf(QRegularExpression(QStringLiteral("[hH]")));
-    for (qsizetype i = h < 0 ? 0 : h; i < fmt.size(); ++i) {
-        const QChar c = fmt.at(i);
-        if (c != QLatin1Char('h') && c != QLatin1Char('H'))
-            return c.isLetterOrNumber() || c.isSpace() ? QStringLiteral(":") : QString(c);
-    }
+    // The character that follows the hours in the locale's short time format.
+    const QString f = UserLocale().timeFormat(QLocale::ShortFormat);
+    for (qsizetype i = 0; i + 1 < f.size(); ++i)
+        if ((f[i] == QLatin1Char('h') || f[i] == QLatin1Char('H')) && f[i + 1] != f[i] &&
+            !f[i + 1].isLetter())
+            return QString(f[i + 1]);
     return QStringLiteral(":");
-}
-
-zv::TDateTime EmptyDate()
-{
-    return zv::EncodeDateTime(1899, 1, 1);
-}
-
-bool ShownBlank(zv::TDateTime value)
-{
-    return partsOf(value).y <= 1899;
 }
 
 QString FormatAmount(double value)
@@ -66,39 +74,70 @@ QString FormatAmount(double value)
     return text;
 }
 
-QString FormatDay(zv::TDateTime value)
+QString FormatMinutes(zv::TDateTime value)
 {
-    const TParts p = partsOf(value);
-    return QString::asprintf("%02d.%02d.%04d", p.d, p.mo, p.y);
+    const TParts p = Decode(value);
+    return Day(p) + QLatin1Char(' ') + Two(p.h) + TimeSeparator() + Two(p.mi);
 }
 
-QString FormatSeansStart(zv::TDateTime day, zv::TDateTime time)
+QString FormatSeconds(zv::TDateTime value)
 {
-    const TParts t = partsOf(time);
+    const TParts p = Decode(value);
     const QString sep = TimeSeparator();
-    return FormatDay(day) + QLatin1Char(' ') + QString::asprintf("%02d", t.h) + sep +
-           QString::asprintf("%02d", t.mi) + sep + QStringLiteral("00");
+    return Day(p) + QLatin1Char(' ') + Two(p.h) + sep + Two(p.mi) + sep + Two(p.s);
 }
 
-QString FormatListDate(zv::TDateTime value)
+QString FormatFileStamp(zv::TDateTime value)
 {
-    if (ShownBlank(value))
-        return {};
-    const TParts p = partsOf(value);
-    const QString sep = TimeSeparator();
-    return FormatDay(value) + QLatin1Char(' ') + QString::asprintf("%02d", p.h) + sep +
-           QString::asprintf("%02d", p.mi) + sep + QString::asprintf("%02d.%03d", p.s, p.ms);
+    const TParts p = Decode(value);
+    return Day(p) + QLatin1Char('_') + Two(p.h) + Two(p.mi) + Two(p.s) +
+           QStringLiteral("%1").arg(p.ms, 3, 10, QLatin1Char('0'));
 }
 
-// Timestamp literals always take ":" whatever the locale says.
-QString DayStartText(zv::TDateTime day)
+QString DecodeAnsi(const QByteArray& bytes)
 {
-    return FormatDay(day) + QStringLiteral(" 00:00:00.000");
+    iconv_t cd = iconv_open("UTF-8", "CP1251");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return QString::fromLatin1(bytes);
+    QByteArray out(bytes.size() * 3 + 4, '\0');
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = static_cast<size_t>(bytes.size());
+    char* dst = out.data();
+    size_t outLeft = static_cast<size_t>(out.size());
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &dst, &outLeft) != static_cast<size_t>(-1))
+            break;
+        // 0x98 has no character in the code page: show a replacement and go on.
+        ++in;
+        --inLeft;
+        if (outLeft >= 3) {
+            memcpy(dst, "\xEF\xBF\xBD", 3);
+            dst += 3;
+            outLeft -= 3;
+        }
+    }
+    iconv_close(cd);
+    out.truncate(dst - out.data());
+    return QString::fromUtf8(out);
 }
 
-QString DayEndText(zv::TDateTime day)
+TClock SystemClock()
 {
-    return FormatDay(day) + QStringLiteral(" 23:59:59.999");
+    return [] { return zv::NowDateTime(); };
 }
 
-} // namespace send
+void WithRead(zv::TTransaction& trRead, const std::function<void()>& read)
+{
+    if (trRead.active())
+        trRead.setActive(false);
+    trRead.setActive(true);
+    try {
+        read();
+    } catch (...) {
+        trRead.setActive(false);
+        throw;
+    }
+    trRead.setActive(false);
+}
+
+} // namespace postpad

@@ -7,7 +7,7 @@
 
 #include <exception>
 
-namespace send {
+namespace postpad {
 
 template <class F> void Guarded(IHostApplication* app, F&& body)
 {
@@ -26,4 +26,4 @@ template <class F> void Guarded(IHostApplication* app, F&& body)
     }
 }
 
-} // namespace send
+} // namespace postpad

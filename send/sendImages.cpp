@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <functional>
 
-namespace send {
+namespace postpad {
 
 namespace {
 
@@ -118,4 +118,4 @@ QList<QIcon> ActionImages()
     };
 }
 
-} // namespace send
+} // namespace postpad

@@ -5,11 +5,11 @@
 #include <QIcon>
 #include <QList>
 
-namespace send {
+namespace postpad {
 
 // `TreeImage`: 0 holding, 1 cinema, 2 room, 3 show day.
 QList<QIcon> TreeImages();
 // `ActionSend`: 0 send, 1 delete, 2 unload to a file, 3 form a document, 4 tick all.
 QList<QIcon> ActionImages();
 
-} // namespace send
+} // namespace postpad

@@ -1,10 +1,11 @@
 #include "send/sendModels.h"
 
 #include "send/sendFormat.h"
+#include "send/sendListFormat.h"
 
 #include <QColor>
 
-namespace send {
+namespace postpad {
 
 struct TRecTreeModel::TNode {
     TTreeRec rec;
@@ -238,4 +239,4 @@ QVariant TSendListModel::cell(const TSendRec& rec, int column, int role) const
     }
 }
 
-} // namespace send
+} // namespace postpad

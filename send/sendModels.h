@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace send {
+namespace postpad {
 
 // The tree `RecTree`: every node owns its TTreeRec. A node marked as having children shows
 // an expand button before (and after) its children are read.
@@ -169,4 +169,4 @@ protected:
     QVariant cell(const TSendRec& rec, int column, int role) const override;
 };
 
-} // namespace send
+} // namespace postpad

@@ -12,7 +12,7 @@ TLibraryApp lib;
 __attribute__((constructor)) void libraryStart()
 {
     // Amounts and times follow the desktop's conventions as they are when the library loads.
-    send::SetUserLocale(QLocale::system());
+    postpad::SetUserLocale(QLocale::system());
     lib.ProcessDLL(1);
 }
 

@@ -7,6 +7,7 @@
 #include "fakehost.h"
 #include "send/frmSendRecive.h"
 #include "send/sendFormat.h"
+#include "send/sendListFormat.h"
 #include "testdb.h"
 #include "testfiles.h"
 

@@ -55,7 +55,7 @@ void SeedBusiness(zvtest::TempDatabase& d)
 
 void SendTest::SetUp()
 {
-    send::SetUserLocale(Russian());
+    postpad::SetUserLocale(Russian());
     zv::MessageBox::clearShown();
     zvtest::FakeHost::closed().clear();
     static zvtest::FakeHost* shared = new zvtest::FakeHost(ProgramDir() + QStringLiteral("/DocForge"));

@@ -2,7 +2,7 @@
 #include "send_fixture.h"
 
 #include "common/settings.h"
-#include "send/sendCards.h"
+#include "common/cards.h"
 #include "send/sendModels.h"
 
 #include <QAbstractButton>
@@ -68,7 +68,7 @@ TEST_F(WindowTest, OpensWithTheFirstRootNodeSelectedAndItsLists)
     EXPECT_EQ(w->RecTree()->currentIndex(), w->treeRows()->index(0, 0));
     ASSERT_TRUE(w->HoldingGrid()->org());
     EXPECT_EQ(w->HoldingGrid()->org()->Cod, 77);
-    EXPECT_TRUE(w->OrgGrid()->isEmpty());
+    EXPECT_FALSE(w->OrgGrid()->hasNode());
     // The holding's seances; the documents not yet sent by default.
     EXPECT_EQ(seansIDs(w), (std::vector<long long>{1000, 1001}));
     EXPECT_EQ(docIDs(w), (std::vector<int>{5001}));
@@ -108,9 +108,9 @@ TEST_F(WindowTest, NodeKindGivesTheListArguments)
         select(w, node(w, c.path));
         EXPECT_EQ(w->lastSeansSQL(), seans + c.args);
         EXPECT_EQ(w->lastXmlSQL(), docs + c.args);
-        EXPECT_EQ(!w->HoldingGrid()->isEmpty(), c.holdingCard);
-        EXPECT_EQ(!w->OrgGrid()->isEmpty(), c.orgCard);
-        EXPECT_EQ(!w->RoomGrid()->isEmpty(), c.roomCard);
+        EXPECT_EQ(w->HoldingGrid()->hasNode(), c.holdingCard);
+        EXPECT_EQ(w->OrgGrid()->hasNode(), c.orgCard);
+        EXPECT_EQ(w->RoomGrid()->hasNode(), c.roomCard);
         EXPECT_EQ(seansIDs(w), c.seances);
     }
 }
@@ -174,7 +174,7 @@ TEST_F(WindowTest, EmptyDatabaseLeavesEverythingEmpty)
     TSendRecive* w = open();
     EXPECT_EQ(w->treeRows()->rowCount(), 0);
     EXPECT_FALSE(w->RecTree()->currentIndex().isValid());
-    EXPECT_TRUE(w->HoldingGrid()->isEmpty());
+    EXPECT_FALSE(w->HoldingGrid()->hasNode());
     EXPECT_EQ(w->seansRows()->rowCount(), 0);
     EXPECT_EQ(w->sendRows()->rowCount(), 0);
     EXPECT_TRUE(w->lastSeansSQL().isEmpty());
@@ -184,7 +184,7 @@ TEST_F(WindowTest, CheckBoxesOnlyOnUnsentDocumentsWhileAnyRowCanBeTicked)
 {
     TSendRecive* w = open();
     w->DM().actnAllXMLExecute();
-    send::TSendListModel& rows = *w->sendRows();
+    postpad::TSendListModel& rows = *w->sendRows();
     ASSERT_EQ(docIDs(w), (std::vector<int>{5002, 5001, 5003}));
     const bool box[] = {false, true, false};
     for (int i = 0; i < 3; ++i) {
@@ -216,7 +216,7 @@ TEST_F(WindowTest, DocumentRowColoursAndTexts)
 {
     TSendRecive* w = open();
     w->DM().actnAllXMLExecute();
-    send::TSendListModel& rows = *w->sendRows();
+    postpad::TSendListModel& rows = *w->sendRows();
     ASSERT_EQ(rows.rowCount(), 3);
     auto colour = [&](int row) { return rows.index(row, 1).data(Qt::ForegroundRole).value<QColor>(); };
     EXPECT_EQ(colour(0), QColor(0, 128, 0)); // sent, no errors
@@ -230,10 +230,10 @@ TEST_F(WindowTest, DocumentRowColoursAndTexts)
     EXPECT_EQ(rows.index(2, 7).data().toString(), u("2"));
 
     // A sent document with an error count keeps it red even when its send date is odd.
-    TSendRec odd;
+    postpad::TSendRec odd;
     odd.SendDate = zv::EncodeDateTime(1899, 1, 1, 0, 0, 0, 1);
     odd.ErrCount = 1;
-    EXPECT_EQ(send::TSendListModel::TextColor(odd), QColor(255, 0, 0));
+    EXPECT_EQ(postpad::TSendListModel::TextColor(odd), QColor(255, 0, 0));
 }
 
 TEST_F(WindowTest, SeanceRowTexts)
@@ -248,7 +248,7 @@ TEST_F(WindowTest, SeanceRowTexts)
     EXPECT_EQ(m.index(0, 6).data().toString(), u("0,00"));
     EXPECT_EQ(m.index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     // The non-stop seance keeps its films for the document.
-    const TSeansRec& s = w->seansRows()->rec(0);
+    const zv::TSeansRec& s = w->seansRows()->rec(0);
     EXPECT_EQ(s.FilmCount, 2);
     ASSERT_TRUE(s.NonStop);
     ASSERT_EQ(s.NonStop->size(), 2u);
@@ -322,7 +322,7 @@ TEST_F(WindowTest, ChoosingAnItemWritesTheKeysAndReloads)
     TSendRecive* w = open();
     activate(w);
     w->rgShowItems()->button(1)->click();
-    const send::TFilterKeys keys = send::ReadFilterKeys(settings());
+    const postpad::TFilterKeys keys = postpad::ReadFilterKeys(settings());
     EXPECT_FALSE(keys.All);
     EXPECT_TRUE(keys.Send);
     EXPECT_FALSE(keys.NotSend);
@@ -360,7 +360,7 @@ TEST_F(WindowTest, ComponentsCarryTheirNames)
 TEST_F(WindowTest, SeanceTicksAreTheirOwn)
 {
     TSendRecive* w = open();
-    send::TSeansListModel& rows = *w->seansRows();
+    postpad::TSeansListModel& rows = *w->seansRows();
     ASSERT_EQ(rows.rowCount(), 2);
     w->DM().actnCheckAll->trigger();
     EXPECT_EQ(rows.checkedRows(), (std::vector<int>{0, 1}));

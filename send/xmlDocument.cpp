@@ -1,0 +1,322 @@
+#include "send/xmlDocument.h"
+
+#include "send/xmlSafe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace postpad {
+
+namespace {
+
+const char* const kSchemaInstance = "http://www.w3.org/2001/XMLSchema-instance";
+
+// Attributes and texts go in raw: the serialiser escapes what XML requires.
+void AddAttr(xmlNode* node, const char* name, const QString& value)
+{
+    xmlNewProp(node, BAD_CAST name, BAD_CAST value.toUtf8().constData());
+}
+
+void AddFilm(xmlDoc* doc, xmlNode* root, const QString& title, const QString& pu)
+{
+    xmlNode* film = xmlNewDocNode(doc, nullptr, BAD_CAST "film", nullptr);
+    xmlAddChild(root, film);
+    xmlAddChild(film, xmlNewDocText(doc, BAD_CAST title.toUtf8().constData()));
+    AddAttr(film, "pu_number", pu);
+}
+
+std::runtime_error Refusal(const QString& text)
+{
+    return std::runtime_error(text.toStdString());
+}
+
+} // namespace
+
+TXmlDoc ParseXmlBytes(const QByteArray& bytes, QString& error)
+{
+    error.clear();
+    xmlParserCtxt* ctxt = xmlNewParserCtxt();
+    if (!ctxt) {
+        error = QStringLiteral("out of memory");
+        return nullptr;
+    }
+    // No DTD loading, no entity substitution, no network; errors kept, not printed.
+    TXmlDoc doc(xmlCtxtReadMemory(ctxt, bytes.constData(), static_cast<int>(bytes.size()),
+                                  nullptr, nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!doc || !ctxt->wellFormed) {
+        const xmlError* e = xmlCtxtGetLastError(ctxt);
+        error = e && e->message ? QString::fromUtf8(e->message).trimmed()
+                                : QStringLiteral("not well-formed");
+        doc.reset();
+    }
+    xmlFreeParserCtxt(ctxt);
+    return doc;
+}
+
+TRoomCod ReadRoomCod(zv::TDatabase& db, zv::TTransaction& trRead, std::int64_t seansId)
+{
+    TRoomCod r;
+    zv::TQuery q(db, trRead);
+    q.setSQL(QStringLiteral("select RoomName, COD, OGRN from GET_ROOM_COD_OGRN where SEANSID = %1")
+                 .arg(seansId));
+    WithRead(trRead, [&] {
+        q.ExecQuery();
+        if (!q.eof()) {
+            r.RoomName = q.fieldByName(QStringLiteral("ROOMNAME")).asString();
+            r.Cod = q.fieldByName(QStringLiteral("COD")).asInteger();
+        }
+        q.close();
+    });
+    return r;
+}
+
+std::vector<TDocTicket> ReadNewTickets(zv::TDatabase& db, zv::TTransaction& trRead,
+                                       std::int64_t seansId)
+{
+    std::vector<TDocTicket> out;
+    zv::TQuery q(db, trRead);
+    q.setSQL(QStringLiteral("select PLACEX, PLACEY, TYPENAME, PRICE, DISCOUNT, SALEDATE, "
+                            "BLANK_SERIA, BLANK_NUMBER, SECTION_NAME from "
+                            "GET_ALL_TICKET_ON_SEANS where SEANSID = %1 and incltoxml = 0")
+                 .arg(seansId));
+    WithRead(trRead, [&] {
+        q.ExecQuery();
+        while (!q.eof()) {
+            TDocTicket t;
+            t.PlaceX = q.fieldByName(QStringLiteral("PLACEX")).asInteger();
+            t.PlaceY = q.fieldByName(QStringLiteral("PLACEY")).asInteger();
+            t.TypeName = q.fieldByName(QStringLiteral("TYPENAME")).asString();
+            t.Price = q.fieldByName(QStringLiteral("PRICE")).asDouble();
+            t.Discount = q.fieldByName(QStringLiteral("DISCOUNT")).asDouble();
+            t.SaleDate = q.fieldByName(QStringLiteral("SALEDATE")).asDateTime();
+            t.SectionName = q.fieldByName(QStringLiteral("SECTION_NAME")).asString();
+            out.push_back(std::move(t));
+            q.next();
+        }
+        q.close();
+    });
+    return out;
+}
+
+QByteArray BuildSeansXml(std::int32_t cod, const QString& roomName, const TDocSeance& seance,
+                         const std::vector<TDocTicket>& tickets)
+{
+    TXmlDoc doc(xmlNewDoc(BAD_CAST "1.0"));
+    if (!doc)
+        throw std::bad_alloc();
+    xmlNode* root = xmlNewDocNode(doc.get(), nullptr, BAD_CAST "seans", nullptr);
+    xmlDocSetRootElement(doc.get(), root);
+
+    // Attributes in their fixed order; the two xsi ones go last, as plain attributes, so
+    // the serialiser keeps that order.
+    AddAttr(root, "seans_date", FormatMinutes(seance.SeansDate));
+    if (seance.FilmCount > 0)
+        AddAttr(root, "seans_title", seance.FilmName);
+    AddAttr(root, "org_id", QString::number(cod));
+    AddAttr(root, "showroom", roomName);
+    AddAttr(root, "xsi:noNamespaceSchemaLocation", QStringLiteral("zvn-2-7.xsd"));
+    AddAttr(root, "xmlns:xsi", QString::fromLatin1(kSchemaInstance));
+
+    if (seance.FilmCount == 0)
+        AddFilm(doc.get(), root, seance.FilmName, seance.PUNumber);
+    else
+        for (const TDocFilm& f : seance.NonStop)
+            AddFilm(doc.get(), root, f.FilmName, f.PUNumber);
+
+    static const QString kNoSection = QString::fromUtf8("нет");
+    for (const TDocTicket& t : tickets) {
+        xmlNode* form = xmlNewDocNode(doc.get(), nullptr, BAD_CAST "form", nullptr);
+        xmlAddChild(root, form);
+        // The place in the row goes to place_x, the row to place_y.
+        AddAttr(form, "place_x", QString::number(t.PlaceY));
+        AddAttr(form, "place_y", QString::number(t.PlaceX));
+        if (t.SectionName != kNoSection)
+            AddAttr(form, "section", t.SectionName);
+        AddAttr(form, "price", FormatAmount(t.Price));
+        AddAttr(form, "discount", FormatAmount(t.Discount));
+        AddAttr(form, "ticket_type", t.TypeName);
+        AddAttr(form, "sale_date", FormatSeconds(t.SaleDate));
+    }
+
+    xmlChar* mem = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(doc.get(), &mem, &size, "UTF-8");
+    if (!mem)
+        throw std::bad_alloc();
+    QByteArray bytes(reinterpret_cast<const char*>(mem), size);
+    xmlFree(mem);
+    return bytes;
+}
+
+QString CheckWellFormed(const QByteArray& xml)
+{
+    QString error;
+    ParseXmlBytes(xml, error);
+    return error;
+}
+
+QString XmlFileName(std::int32_t cod, zv::TDateTime created)
+{
+    return QStringLiteral("zvn_%1_%2.xml").arg(cod).arg(FormatFileStamp(created));
+}
+
+namespace {
+std::mutex nameLock;
+std::map<std::int32_t, std::int64_t> lastNameMs;
+} // namespace
+
+zv::TDateTime UniqueNameTime(std::int32_t cod, const TClock& clock)
+{
+    const auto toMs = [](zv::TDateTime t) { return std::llround(t * 86400000.0); };
+    std::lock_guard guard(nameLock);
+    zv::TDateTime t = clock();
+    const auto it = lastNameMs.find(cod);
+    if (it != lastNameMs.end()) {
+        // Normally the clock passes the last millisecond at once; a clock set back would
+        // keep us waiting, so after a short while the name takes the next millisecond.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        while (toMs(t) <= it->second) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                t = (it->second + 1) / 86400000.0;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            t = clock();
+        }
+    }
+    lastNameMs[cod] = toMs(t);
+    return t;
+}
+
+void ForgetNameTimes()
+{
+    std::lock_guard guard(nameLock);
+    lastNameMs.clear();
+}
+
+TFormResult DocForgeOnSeans(zv::TDatabase& db, zv::TTransaction& trRead,
+                            zv::TTransaction& trWrite, std::int32_t cod,
+                            const QString& roomName, const TDocSeance& seance,
+                            const TClock& clock)
+{
+    TFormResult r;
+    const std::vector<TDocTicket> tickets = ReadNewTickets(db, trRead, seance.SeansID);
+    if (tickets.empty()) {
+        r.kind = TFormResult::NoChanges;
+        r.message = QString::fromUtf8("Для сеанса ") + FormatMinutes(seance.SeansDate) +
+                    QString::fromUtf8(" нет изменений");
+        return r;
+    }
+    QByteArray bytes;
+    try {
+        bytes = BuildSeansXml(cod, roomName, seance, tickets);
+    } catch (const std::bad_alloc&) {
+        r.kind = TFormResult::StoreFailed;
+        r.message = QStringLiteral("Out of memory");
+        return r;
+    }
+    const QString reason = CheckWellFormed(bytes);
+    if (!reason.isEmpty()) {
+        r.kind = TFormResult::CheckFailed;
+        r.message = reason;
+        return r;
+    }
+
+    const zv::TDateTime created = UniqueNameTime(cod, clock);
+    const QString name = XmlFileName(cod, created);
+    zv::TQuery q(db, trWrite);
+    q.setSQL(QStringLiteral("execute procedure INS_NEW_XML (?SEANSID, ?XML_DATE, ?XMLNAME, ?XML)"));
+    q.paramByName(QStringLiteral("SEANSID")).setInt64(seance.SeansID);
+    q.paramByName(QStringLiteral("XML_DATE")).setDateTime(created);
+    q.paramByName(QStringLiteral("XMLNAME")).setString(name);
+    q.paramByName(QStringLiteral("XML")).setBlob(bytes);
+    try {
+        zv::ExecInWriteTransaction(q, trWrite);
+    } catch (const zv::TFbError& e) {
+        r.kind = TFormResult::StoreFailed;
+        r.message = zv::OperatorMessage(e);
+        return r;
+    }
+    r.kind = TFormResult::Stored;
+    r.row.SendID = q.fieldByName(QStringLiteral("SENDID")).asInteger();
+    r.row.XmlName = name;
+    r.row.XmlDate = created;
+    r.row.SeansID = seance.SeansID;
+    return r;
+}
+
+QString CheckBareName(const QString& xmlName)
+{
+    bool ok = !xmlName.isEmpty() && xmlName != QLatin1String(".") &&
+              !xmlName.contains(QLatin1Char('/')) && !xmlName.contains(QLatin1Char('\\')) &&
+              !xmlName.contains(QLatin1String(".."));
+    QString shown;
+    for (const QChar c : xmlName) {
+        const bool control = c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+        if (control)
+            ok = false;
+        shown += control ? QLatin1Char('?') : c;
+    }
+    if (ok)
+        return QString();
+    return QString::fromUtf8("Недопустимое имя XML-файла \"%1\": имя файла не может быть пустым, "
+                             "содержать \"/\", \"\\\", \"..\" или управляющие символы")
+        .arg(shown);
+}
+
+std::optional<TStoredXml> ReadStoredXml(zv::TDatabase& db, zv::TTransaction& trRead,
+                                        std::int32_t sendId)
+{
+    std::optional<TStoredXml> out;
+    zv::TQuery q(db, trRead);
+    q.setSQL(QStringLiteral("select XMLNAME, XMLBLOB from GET_XML where SEND_ID = %1").arg(sendId));
+    WithRead(trRead, [&] {
+        q.ExecQuery();
+        if (!q.eof())
+            out = TStoredXml{q.fieldByName(QStringLiteral("XMLNAME")).asString(),
+                             q.fieldByName(QStringLiteral("XMLBLOB")).asBlob()};
+        q.close();
+    });
+    return out;
+}
+
+QString WriteDocumentFile(const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    const QString refusal = CheckBareName(name);
+    if (!refusal.isEmpty())
+        throw Refusal(refusal);
+    const QString path = QDir(folder).filePath(name);
+    // A link placed in the folder would carry the write elsewhere.
+    if (QFileInfo(path).isSymLink())
+        throw Refusal(QString::fromUtf8("Файл %1 является ссылкой, запись в него запрещена").arg(path));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() ||
+        !f.flush())
+        throw Refusal(QString::fromUtf8("Не удалось записать файл %1: %2").arg(path, f.errorString()));
+    f.close();
+    return path;
+}
+
+void UnloadDocuments(zv::TDatabase& db, zv::TTransaction& trRead, const QString& folder,
+                     const std::vector<std::int32_t>& sendIds,
+                     const std::function<void(std::int32_t)>& unloaded)
+{
+    for (const std::int32_t id : sendIds) {
+        const std::optional<TStoredXml> doc = ReadStoredXml(db, trRead, id);
+        if (!doc)
+            continue; // deleted meanwhile: nothing to unload
+        WriteDocumentFile(folder, doc->XmlName, doc->Xml);
+        if (unloaded)
+            unloaded(id);
+    }
+}
+
+} // namespace postpad

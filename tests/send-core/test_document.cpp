@@ -1,0 +1,198 @@
+// The per-seance document from a seeded database: its bytes, the refusals, the names,
+// and what stored names may do on disk.
+#include "sendcore_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace sendtest;
+
+namespace {
+
+const char* const kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+const char* const kXsi = " xsi:noNamespaceSchemaLocation=\"zvn-2-7.xsd\" "
+                         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+const char* const kForms =
+    "<form place_x=\"12\" place_y=\"3\" price=\"150,00\" discount=\"0,00\" "
+    "ticket_type=\"Взрослый\" sale_date=\"20100305 17:59:12\"/>"
+    "<form place_x=\"13\" place_y=\"3\" section=\"Нет\" price=\"100,50\" discount=\"10,00\" "
+    "ticket_type=\"Детский\" sale_date=\"20100305 17:59:30\"/>";
+
+QByteArray StoredXml(dbtest::Db& d, std::int32_t sendId)
+{
+    return d.first(QStringLiteral("select XMLBLOB from GET_XML where SEND_ID = %1").arg(sendId))
+        .at("XMLBLOB")
+        .asBlob();
+}
+
+std::int64_t NewTickets(dbtest::Db& d, std::int64_t seans)
+{
+    return d.count(QStringLiteral("select SALEID from GET_ALL_TICKET_ON_SEANS "
+                                  "where SEANSID = %1 and INCLTOXML = 0").arg(seans));
+}
+
+} // namespace
+
+TEST_F(SendCore, PlainSeanceDocumentByteForByte)
+{
+    const char* film = "Тест & \"кавычки\" <1>";
+    const std::int64_t s = PlainSeance(film);
+    const postpad::TFormResult r = Form(Seance(s, film), SteppingClock(At(2010, 3, 6, 10, 0, 0, 123)));
+    ASSERT_EQ(r.kind, postpad::TFormResult::Stored) << r.message.toStdString();
+
+    const QByteArray expected =
+        QByteArray(kHead) + "<seans seans_date=\"20100305 18:00\" org_id=\"7\" "
+                            "showroom=\"Красный зал\"" + kXsi +
+        "><film pu_number=\"111009910\">Тест &amp; \"кавычки\" &lt;1&gt;</film>" + kForms +
+        "</seans>\n";
+    EXPECT_EQ(StoredXml(d, r.row.SendID), expected);
+
+    EXPECT_EQ(r.row.XmlName, QStringLiteral("zvn_7_20100306_100000123.xml"));
+    EXPECT_DOUBLE_EQ(r.row.XmlDate, At(2010, 3, 6, 10, 0, 0, 123));
+    EXPECT_EQ(r.row.SeansID, s);
+    EXPECT_EQ(r.row.ZipName, QString());
+    EXPECT_EQ(r.row.SendDate, postpad::EmptyDate());
+    EXPECT_EQ(r.row.ErrCount, 0);
+    const dbtest::Row stored = d.first(
+        QStringLiteral("select XMLNAME, SEND_DATE from GET_ALL_XML(%1) where SEND_ID = %2")
+            .arg(holding).arg(r.row.SendID));
+    EXPECT_EQ(stored.at("XMLNAME").asString(), r.row.XmlName);
+    EXPECT_EQ(NewTickets(d, s), 0);
+
+    // Forming again finds nothing new.
+    const postpad::TFormResult again = Form(Seance(s, film), SteppingClock(At(2010, 3, 6, 11, 0)));
+    EXPECT_EQ(again.kind, postpad::TFormResult::NoChanges);
+    EXPECT_EQ(again.message, u("Для сеанса 20100305 18:00 нет изменений"));
+    EXPECT_EQ(d.count("select SEND_ID from XML_FILES"), 1);
+}
+
+TEST_F(SendCore, NonStopSeanceCarriesTitleAndFilms)
+{
+    const std::int64_t s = d.newSeans(room, At(2010, 3, 5, 18, 0), "Ночь кино",
+                                      "Первый#Второй & Ко", "121000110#121000220");
+    d.newTicket(s, adult, none, 3, 12, 150, 0, At(2010, 3, 5, 17, 59, 12));
+    d.newTicket(s, child, capNone, 3, 13, 100.5, 10, At(2010, 3, 5, 17, 59, 30));
+    postpad::TDocSeance seance = Seance(s, "Ночь кино");
+    seance.PUNumber = QStringLiteral("0");
+    seance.FilmCount = 2;
+    seance.NonStop = {{u("Первый"), QStringLiteral("121000110")},
+                      {u("Второй & Ко"), QStringLiteral("121000220")}};
+    const postpad::TFormResult r = Form(seance, SteppingClock(At(2010, 3, 6, 10, 0)));
+    ASSERT_EQ(r.kind, postpad::TFormResult::Stored) << r.message.toStdString();
+    const QByteArray expected =
+        QByteArray(kHead) + "<seans seans_date=\"20100305 18:00\" seans_title=\"Ночь кино\" "
+                            "org_id=\"7\" showroom=\"Красный зал\"" + kXsi +
+        "><film pu_number=\"121000110\">Первый</film>"
+        "<film pu_number=\"121000220\">Второй &amp; Ко</film>" + kForms + "</seans>\n";
+    EXPECT_EQ(StoredXml(d, r.row.SendID), expected);
+}
+
+TEST_F(SendCore, AmountsFollowTheLocaleSeparator)
+{
+    postpad::SetUserLocale(QLocale::c());
+    EXPECT_EQ(postpad::FormatAmount(150), QStringLiteral("150.00"));
+    postpad::SetUserLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    EXPECT_EQ(postpad::FormatAmount(150), QStringLiteral("150,00"));
+    EXPECT_EQ(postpad::FormatAmount(-0.5), QStringLiteral("-0,50"));
+    EXPECT_EQ(postpad::FormatAmount(0), QStringLiteral("0,00"));
+}
+
+TEST_F(SendCore, LibraryTookTheDesktopLocaleAtLoad)
+{
+    // The test program runs with LC_ALL=ru_RU.UTF-8.
+    EXPECT_EQ(sendtest::StartupLocale.decimalPoint(), QStringLiteral(","));
+}
+
+TEST_F(SendCore, ControlCharacterInTitleFailsTheCheckAndStoresNothing)
+{
+    const char* film = "Фильм\x01";
+    const std::int64_t s = PlainSeance(film);
+    const postpad::TFormResult r = Form(Seance(s, film), SteppingClock(At(2010, 3, 6, 10, 0)));
+    EXPECT_EQ(r.kind, postpad::TFormResult::CheckFailed);
+    EXPECT_FALSE(r.message.isEmpty());
+    EXPECT_EQ(d.count("select SEND_ID from XML_FILES"), 0);
+    EXPECT_EQ(NewTickets(d, s), 2);
+}
+
+TEST_F(SendCore, CheckRefusesEntitiesAndBrokenText)
+{
+    EXPECT_EQ(postpad::CheckWellFormed("<a/>"), QString());
+    EXPECT_NE(postpad::CheckWellFormed("<a>"), QString());
+    EXPECT_NE(postpad::CheckWellFormed(""), QString());
+    // External entities and DTDs are never fetched: loading these would fail.
+    EXPECT_EQ(postpad::CheckWellFormed("<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///nonexistent/x\">]>"
+                                       "<a>&e;</a>"),
+              QString());
+    EXPECT_EQ(postpad::CheckWellFormed("<!DOCTYPE a SYSTEM \"http://127.0.0.1:1/a.dtd\"><a/>"),
+              QString());
+}
+
+TEST_F(SendCore, NamesOfOneCinemaNeverShareAMillisecond)
+{
+    // A clock that stays on one millisecond for several readings.
+    auto n = std::make_shared<int>(0);
+    const postpad::TClock slow = [n] {
+        return At(2010, 3, 6, 10, 0, 0, 500) + (*n)++ / 5 / 86400000.0;
+    };
+    const std::int64_t s1 = PlainSeance();
+    const std::int64_t s2 = PlainSeance();
+    const postpad::TFormResult a = Form(Seance(s1, "Фильм"), slow);
+    const postpad::TFormResult b = Form(Seance(s2, "Фильм"), slow);
+    ASSERT_EQ(a.kind, postpad::TFormResult::Stored);
+    ASSERT_EQ(b.kind, postpad::TFormResult::Stored) << b.message.toStdString();
+    EXPECT_EQ(a.row.XmlName, QStringLiteral("zvn_7_20100306_100000500.xml"));
+    EXPECT_EQ(b.row.XmlName, QStringLiteral("zvn_7_20100306_100000501.xml"));
+}
+
+TEST_F(SendCore, DatabaseRefusesADuplicateName)
+{
+    const std::int64_t s1 = PlainSeance();
+    const std::int64_t s2 = PlainSeance();
+    ASSERT_EQ(Form(Seance(s1, "Фильм"), SteppingClock(At(2010, 3, 6, 10, 0))).kind,
+              postpad::TFormResult::Stored);
+    postpad::ForgetNameTimes(); // as another process would
+    const postpad::TFormResult r = Form(Seance(s2, "Фильм"), SteppingClock(At(2010, 3, 6, 10, 0)));
+    EXPECT_EQ(r.kind, postpad::TFormResult::StoreFailed);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("zvn_7_20100306_100000000.xml"))) << r.message.toStdString();
+    EXPECT_EQ(NewTickets(d, s2), 2);
+}
+
+TEST(SendCoreNames, BareNameCheck)
+{
+    for (const char* ok : {"zvn_7_20100306_100000000.xml", "a.b.xml", "файл.xml"})
+        EXPECT_EQ(postpad::CheckBareName(u(ok)), QString()) << ok;
+    for (const char* bad : {"", ".", "..", "../x.xml", "a/b.xml", "/etc/passwd", "a\\b.xml",
+                            "x..xml", "a\nb.xml", "a\tb", "a\x7f"})
+        EXPECT_NE(postpad::CheckBareName(u(bad)), QString()) << bad;
+}
+
+TEST_F(SendCore, UnloadWritesStoredBytesAndRefusesHostileNames)
+{
+    const std::int64_t s = PlainSeance();
+    const std::int32_t good = d.newXml(s, QStringLiteral("zvn_7_1.xml"), "<seans>1</seans>");
+    const std::int32_t other = d.newXml(s, QStringLiteral("zvn_7_2.xml"), "<seans>2</seans>");
+    const std::int32_t hostile = d.newXml(s, QStringLiteral("../evil.xml"), "<evil/>");
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    std::vector<std::int32_t> done;
+    postpad::UnloadDocuments(d.t.db, d.t.trRead, folder, {good, other},
+                             [&](std::int32_t id) { done.push_back(id); });
+    EXPECT_EQ(done, (std::vector<std::int32_t>{good, other}));
+    EXPECT_EQ(zvtest::readAll(folder + QStringLiteral("/zvn_7_1.xml")), QByteArray("<seans>1</seans>"));
+    EXPECT_EQ(zvtest::readAll(folder + QStringLiteral("/zvn_7_2.xml")), QByteArray("<seans>2</seans>"));
+
+    done.clear();
+    try {
+        postpad::UnloadDocuments(d.t.db, d.t.trRead, folder, {hostile, good},
+                                 [&](std::int32_t id) { done.push_back(id); });
+        FAIL() << "a name leading out of the folder was accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(u("Недопустимое имя XML-файла")));
+    }
+    EXPECT_TRUE(done.empty());
+    EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("evil.xml"))));
+    EXPECT_FALSE(d.t.trRead.active());
+}

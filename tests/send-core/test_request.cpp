@@ -1,0 +1,242 @@
+// The send request: the bytes that reach the server, the reply's decoding, and every way
+// a send fails against the tests' own collection server.
+#include "sendcore_fixture.h"
+
+#include "collectserver.h"
+#include "common/settings.h"
+#include "send/sendRequest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace sendtest;
+using zvtest::CollectServer;
+using zvtest::TReplyCase;
+
+namespace {
+
+const QByteArray B = "-----------------------------7cf87224d2020a";
+
+QByteArray U(const char* s)
+{
+    return QByteArray(s);
+}
+
+// A work folder with a file to post and a settings file naming the addresses.
+struct Workplace {
+    QTemporaryDir dir;
+    QString file;
+    QString settings;
+    Workplace(const QString& battle, const QString& test = QString(),
+              const QByteArray& bytes = "<seans/>")
+    {
+        file = dir.filePath(QStringLiteral("zvn_7_20100306_100000000.xml"));
+        zvtest::writeAll(file, bytes);
+        settings = dir.filePath(QStringLiteral("DocForge.ini"));
+        zv::TIniFile ini(settings);
+        ini.WriteString(QStringLiteral("Addr"), QStringLiteral("Battle"), battle);
+        ini.WriteString(QStringLiteral("Addr"), QStringLiteral("Test"), test);
+    }
+    QString reply() const { return dir.filePath(QStringLiteral("ResXML.xml")); }
+};
+
+} // namespace
+
+TEST(SendCoreRequest, MultipartBodyByteForByte)
+{
+    const QByteArray file("line1\r\nline2\r\n\x00\xff--", 19);
+    const QByteArray body = postpad::BuildMultipartBody(
+        u("кинотеатр@почта.рф"), u("пароль1"), QStringLiteral("zvn_7_20100306.zip"), file,
+        {QStringLiteral("a=1"), QStringLiteral("kind=%D0%B3"), QStringLiteral("empty=")});
+    const QByteArray expected =
+        "--" + B + "\r\n" + "Content-Disposition: form-data; name=\"login\"\r\n\r\n" +
+        U("кинотеатр@почта.рф") + "\r\n" +
+        "--" + B + "\r\n" + "Content-Disposition: form-data; name=\"passwd\"\r\n\r\n" +
+        U("пароль1") + "\r\n" +
+        "--" + B + "\r\n" +
+        "Content-Disposition: form-data; name=\"XMLfile\"; filename=\"zvn_7_20100306.zip\"\r\n" +
+        "Content-Transfer-Encoding: binary\r\n\r\n" + file + "\r\n" +
+        "--" + B + "\r\n" + "Content-Disposition: form-data; name=\"a\"; filename=\"\"\r\n" +
+        "Content-Transfer-Encoding: binary\r\n\r\n1\r\n" +
+        "--" + B + "\r\n" + "Content-Disposition: form-data; name=\"kind\"; filename=\"\"\r\n" +
+        "Content-Transfer-Encoding: binary\r\n\r\n%D0%B3\r\n" +
+        "--" + B + "\r\n" + "Content-Disposition: form-data; name=\"empty\"; filename=\"\"\r\n" +
+        "Content-Transfer-Encoding: binary\r\n\r\n\r\n" +
+        "--" + B + "--\r\n";
+    EXPECT_EQ(body, expected);
+    EXPECT_EQ(B.count('-'), 29);
+}
+
+TEST(SendCoreRequest, PairWithoutEqualsStopsTheSend)
+{
+    try {
+        postpad::BuildMultipartBody(u("l"), u("p"), u("f.xml"), "x", {QStringLiteral("a=1"), QStringLiteral("flag")});
+        FAIL();
+    } catch (const postpad::ESendError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("tiehttp error: could not convert flag to multipart"));
+    }
+}
+
+TEST(SendCoreRequest, AddressSplitIntoTargetAndPairs)
+{
+    struct Case {
+        const char* address;
+        const char* target;
+        QStringList pairs;
+    } cases[] = {
+        {"collect.example/in/post.php", "http://collect.example/in/post.php", {}},
+        {"  HTTPS://collect.example/in  ", "HTTPS://collect.example/in", {}},
+        {"http://h:8080/p?a=1&&город=Москва#frag", "http://h:8080/p",
+         {QStringLiteral("a=1"), QStringLiteral("%D0%B3%D0%BE%D1%80%D0%BE%D0%B4=%D0%9C%D0%BE%D1%81%D0%BA%D0%B2%D0%B0")}},
+    };
+    for (const Case& c : cases) {
+        const postpad::TSendAddress a = postpad::ParseSendAddress(u(c.address));
+        EXPECT_EQ(a.target, u(c.target)) << c.address;
+        EXPECT_EQ(a.pairs, c.pairs) << c.address;
+    }
+    for (const char* bad : {"ftp://h/p", "file:///etc/passwd", "gopher://h"})
+        EXPECT_THROW(postpad::ParseSendAddress(u(bad)), postpad::ESendError) << bad;
+}
+
+TEST(SendCoreRequest, ReplyDecoding)
+{
+    const QString text = u("<?xml version=\"1.0\"?>\r\n<files>Ошибка</files>");
+    QByteArray utf16;
+    for (const QChar c : u("\uFEFF") + text) {
+        utf16 += static_cast<char>(c.unicode() & 0xFF);
+        utf16 += static_cast<char>(c.unicode() >> 8);
+    }
+    const QByteArray cp1251 = "<files>\xCE\xF8\xE8\xE1\xEA\xE0</files>";
+    struct Case {
+        const char* name;
+        QByteArray body;
+        QByteArray headers;
+        QString expected;
+    } cases[] = {
+        {"utf-8", text.toUtf8(), "Content-Type: text/xml; charset=utf-8\r\n", text},
+        {"gzip utf-8", zvtest::Gzip(text.toUtf8()), "Content-Type: text/xml; charset=utf-8\r\n", text},
+        {"utf-16", utf16, "Content-Type: text/xml; charset=utf-16\r\n", text},
+        {"no charset", cp1251, "Content-Type: text/xml\r\n", u("<files>Ошибка</files>")},
+        {"upper-case charset is not utf-8", cp1251, "Content-Type: text/xml; charset=UTF-8\r\n",
+         u("<files>Ошибка</files>")},
+        {"empty", QByteArray(), "Content-Type: text/xml; charset=utf-8\r\n", QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(postpad::DecodeReplyBody(c.body, c.headers), c.expected) << c.name;
+
+    // A bomb: far more when inflated than any reply may be.
+    const QByteArray bomb = zvtest::Gzip(QByteArray(postpad::kMaxReplyBytes + 1, 'a'));
+    EXPECT_THROW(postpad::DecodeReplyBody(bomb, ""), postpad::ESendError);
+    EXPECT_THROW(postpad::DecodeReplyBody(zvtest::Gzip("abc").left(12), ""), postpad::ESendError);
+}
+
+TEST(SendCoreRequest, ReplyLines)
+{
+    EXPECT_EQ(postpad::SplitReplyLines(u("a\r\nb")), (QStringList{u("a"), u("b")}));
+    EXPECT_EQ(postpad::SplitReplyLines(u("a\rb\nc\r\n")), (QStringList{u("a"), u("b"), u("c")}));
+    EXPECT_EQ(postpad::SplitReplyLines(u("one")), QStringList{u("one")});
+    EXPECT_EQ(postpad::SplitReplyLines(u("\r\n")), QStringList{QString()});
+    EXPECT_EQ(postpad::SplitReplyLines(QString()), QStringList());
+}
+
+TEST(SendCoreRequest, PostReachesTheServerAndTheReplyIsSaved)
+{
+    TReplyCase reply;
+    reply.body = U("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<files><result filename=\"Файл\" errcount=\"0\"/></files>\n");
+    CollectServer server(reply);
+    const QByteArray bytes("<seans>\r\n</seans>");
+    Workplace w(server.url(QStringLiteral("/in/post?kind=real&город=М")).mid(7), QString(), bytes);
+    zvtest::writeAll(w.reply(), "stale");
+
+    const postpad::TSendOutcome r = postpad::SendXmlFile(w.settings, u("Логин"), u("пароль"), w.file, 0);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.httpStatus, 200);
+
+    const QByteArray raw = server.lastRequest();
+    const QByteArray head = raw.left(raw.indexOf("\r\n\r\n") + 2);
+    EXPECT_TRUE(head.startsWith("POST /in/post HTTP/1.0\r\n")) << head.toStdString();
+    EXPECT_TRUE(head.contains("\r\nContent-Type: multipart/form-data; boundary=" + B + "\r\n"));
+    EXPECT_TRUE(head.contains("\r\nUser-Agent: DocForge static\r\n"));
+    EXPECT_EQ(server.lastBody(),
+              postpad::BuildMultipartBody(u("Логин"), u("пароль"),
+                                          QStringLiteral("zvn_7_20100306_100000000.xml"), bytes,
+                                          {QStringLiteral("kind=real"), QStringLiteral("%D0%B3%D0%BE%D1%80%D0%BE%D0%B4=%D0%9C")}));
+
+    EXPECT_EQ(r.replyText, u("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                             "<files><result filename=\"Файл\" errcount=\"0\"/></files>"));
+    EXPECT_EQ(r.replyFile, w.reply());
+    EXPECT_EQ(zvtest::readAll(w.reply()),
+              U("<files><result filename=\"Файл\" errcount=\"0\"/></files>\r\n"));
+}
+
+TEST(SendCoreRequest, TestSendGoesToTheTestAddress)
+{
+    TReplyCase reply;
+    reply.body = "only line";
+    reply.contentType = "text/plain";
+    CollectServer server(reply);
+    Workplace w(QStringLiteral("http://127.0.0.1:1/never"), server.url(QStringLiteral("/test")));
+    const postpad::TSendOutcome r = postpad::SendXmlFile(w.settings, u("l"), u("p"), w.file, 1);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(server.lastRequest().startsWith("POST /test HTTP/1.0\r\n"));
+    EXPECT_EQ(r.replyText, u("only line"));
+    // One line: the reply file is empty.
+    EXPECT_TRUE(QFile::exists(w.reply()));
+    EXPECT_EQ(zvtest::readAll(w.reply()), QByteArray());
+}
+
+TEST(SendCoreRequest, FailedSendsLeaveNoReplyFile)
+{
+    struct Case {
+        const char* name;
+        TReplyCase reply;
+        bool noAddress = false;
+        bool serverDown = false;
+        qsizetype maxReply = postpad::kMaxReplyBytes;
+        const char* errorPart;
+    };
+    TReplyCase timeout;
+    timeout.delayMs = 3000;
+    timeout.body = "<files/>";
+    TReplyCase status500;
+    status500.status = 500;
+    status500.body = "x\r\n<files/>";
+    TReplyCase status404 = status500;
+    status404.status = 404;
+    TReplyCase empty;
+    TReplyCase garbage;
+    garbage.garbage = true;
+    TReplyCase big;
+    big.body = QByteArray(5000, 'a');
+    const Case cases[] = {
+        {"missing address", {}, true, false, postpad::kMaxReplyBytes,
+         "Не задан адрес для отправки XML-файлов"},
+        {"connection refused", {}, false, true, postpad::kMaxReplyBytes, "Ошибка отправки"},
+        {"timeout", timeout, false, false, postpad::kMaxReplyBytes, "Сервер не ответил"},
+        {"500", status500, false, false, postpad::kMaxReplyBytes, "HTTP 500"},
+        {"404", status404, false, false, postpad::kMaxReplyBytes, "HTTP 404"},
+        {"empty reply", empty, false, false, postpad::kMaxReplyBytes, "пустой ответ"},
+        {"garbage", garbage, false, false, postpad::kMaxReplyBytes, "Ошибка отправки"},
+        {"oversized", big, false, false, 1000, "больше"},
+    };
+    for (const Case& c : cases) {
+        CollectServer server(c.reply);
+        const QString address = c.noAddress ? QString() : server.url();
+        if (c.serverDown)
+            server.stop();
+        Workplace w(address);
+        zvtest::writeAll(w.reply(), "<files><result filename=\"stale\" errcount=\"0\"/></files>");
+        postpad::TSendOptions options;
+        options.timeoutMs = 700;
+        options.maxReply = c.maxReply;
+        const postpad::TSendOutcome r =
+            postpad::SendXmlFile(w.settings, u("l"), u("p"), w.file, 0, options);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_TRUE(r.error.contains(u(c.errorPart))) << c.name << ": " << r.error.toStdString();
+        EXPECT_TRUE(r.replyText.isEmpty()) << c.name;
+        EXPECT_FALSE(QFile::exists(w.reply())) << c.name;
+        EXPECT_TRUE(QFile::exists(w.file)) << c.name;
+    }
+}
