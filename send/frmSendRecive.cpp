@@ -61,6 +61,23 @@ public:
     }
 };
 
+// Report-mode rows with horizontal and vertical grid lines.
+class TGridLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(QColor(208, 208, 208));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
 QWidget* panel(const char* name, QWidget* parent)
 {
     auto* w = new QWidget(parent);
@@ -89,9 +106,8 @@ QTreeView* listView(const char* name, QAbstractItemModel* model, QWidget* parent
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setSortingEnabled(false);
     v->setAllColumnsShowFocus(true);
-    v->setWordWrap(true);
-    v->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
-                                    "border-bottom: 1px solid #d0d0d0; }"));
+    v->setWordWrap(false);
+    v->setItemDelegate(new TGridLineDelegate(v));
     v->setContextMenuPolicy(Qt::CustomContextMenu);
     QHeaderView* h = v->header();
     h->setStretchLastSection(false);
@@ -134,6 +150,8 @@ TSendRecive::TSendRecive(IHostApplication* app, QWidget* parent)
 {
     setObjectName(QStringLiteral("SendRecive"));
     setWindowTitle(Caption());
+    // Laid out for an 8-point font; Liberation Sans has Tahoma's metrics.
+    setFont(QFont(QStringLiteral("Liberation Sans"), 8));
     buildLayout();
 
     // The filter the window was last left with.
@@ -228,7 +246,7 @@ void TSendRecive::buildLayout()
         QGroupBox* g = groupBox(box, caption, right);
         g->setFixedHeight(boxHeight);
         auto* l = new QVBoxLayout(g);
-        l->setContentsMargins(2, 0, 2, 2);
+        l->setContentsMargins(1, 0, 1, 0);
         auto* c = new zv::TRecordCard(kind, QString::fromLatin1(name), g);
         c->setCodeLabel(QString::fromUtf8("КОД:"));
         c->setBox(g);
@@ -344,7 +362,8 @@ void TSendRecive::buildLayout()
     connect(FSendGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         postpad::Guarded(application(), [&] { FDM->ppSendGrid->popup(FSendGrid->viewport()->mapToGlobal(pos)); });
     });
-    FSeansBox->installEventFilter(this);
+    // The lists' split follows the window's size; the splitter is resized after its box.
+    FListSplitter->installEventFilter(this);
 }
 
 bool TSendRecive::event(QEvent* e)
@@ -356,7 +375,7 @@ bool TSendRecive::event(QEvent* e)
 
 bool TSendRecive::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == FSeansBox && e->type() == QEvent::Resize)
+    if (watched == FListSplitter && e->type() == QEvent::Resize)
         postpad::Guarded(application(), [&] { FormResize(); });
     return TChildWindow::eventFilter(watched, e);
 }
