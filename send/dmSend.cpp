@@ -1,5 +1,6 @@
 #include "send/dmSend.h"
 
+#include "common/database.h"
 #include "common/dialogs.h"
 #include "send/frmSendRecive.h"
 #include "send/sendGuard.h"
@@ -47,7 +48,7 @@ TSendDM::TSendDM(TChildWindow* owner)
     actnOnlyNotSendXML->setChecked(true);
 
     // Not wired yet.
-    for (QAction* a : {actnDocForge, actnSendXML, actnTestSend, actnDelXML, actnUnloadToFile})
+    for (QAction* a : {actnSendXML, actnTestSend})
         a->setEnabled(false);
 
     ppSeans = new QMenu(owner);
@@ -100,6 +101,22 @@ TXmlFilter TSendDM::filter() const
 // ---- ticks ----
 
 namespace {
+// The first ticked row from `from` on; -1 when none.
+template <class Model> int nextChecked(const Model& rows, int from)
+{
+    for (int i = from; i < rows.rowCount(); ++i)
+        if (rows.isChecked(i))
+            return i;
+    return -1;
+}
+
+zv::TDatabase& dbOf(const TSendRecive* w)
+{
+    if (!w->FDB() || !w->trRead() || !w->trWrite())
+        throw std::runtime_error("The window has no database connection");
+    return *w->FDB();
+}
+
 template <class Model> void checkAll(Model& rows)
 {
     for (int i = 0; i < rows.rowCount(); ++i)
@@ -185,10 +202,113 @@ void TSendDM::actnOnlyNotSendXMLExecute()
     runFilter(TXmlFilter::NotSend);
 }
 
-// ---- later ----
+// ---- forming ----
 
-void TSendDM::actnDocForgeExecute() {}
+void TSendDM::actnDocForgeExecute()
+{
+    TSendRecive* w = active();
+    if (!w)
+        return;
+    postpad::TSeansListModel& rows = *w->seansRows();
+    int row = nextChecked(rows, 0);
+    if (row < 0) {
+        zv::MessageBox::error(w, QString::fromUtf8("Нет отмеченных сеансов!"));
+        return;
+    }
+    zv::TDatabase& db = dbOf(w);
+    while (row >= 0) {
+        const zv::TSeansRec& seans = rows.rec(row);
+        const postpad::TRoomCod room = postpad::ReadRoomCod(db, *w->trRead(), seans.SeansID);
+        const postpad::TFormResult r = postpad::DocForgeOnSeans(
+            db, *w->trRead(), *w->trWrite(), room.Cod, room.RoomName, postpad::DocSeanceOf(seans));
+        switch (r.kind) {
+        case postpad::TFormResult::Stored:
+            AddXMLToGrid(r.row.SendID, r.row.XmlName, r.row.XmlDate, r.row.SeansID);
+            break;
+        case postpad::TFormResult::NoChanges: zv::MessageBox::error(w, r.message); break;
+        case postpad::TFormResult::CheckFailed:
+        case postpad::TFormResult::StoreFailed: zv::MessageBox::plain(w, r.message); break;
+        }
+        // The row leaves the list whatever came of it; the next ticked row moves up.
+        rows.removeAt(row);
+        row = nextChecked(rows, row);
+    }
+}
+
+void TSendDM::AddXMLToGrid(std::int32_t SendID, const QString& XmlName, double XmlDate, std::int64_t SeansID)
+{
+    TSendRecive* w = active();
+    if (!w)
+        return;
+    postpad::TSendRec rec;
+    rec.SendID = SendID;
+    rec.XmlName = XmlName;
+    rec.XmlDate = XmlDate;
+    rec.SeansID = SeansID;
+    const int row = w->sendRows()->appendDocument(rec);
+    w->SendGrid()->selectionModel()->setCurrentIndex(w->sendRows()->index(row, 0), QItemSelectionModel::NoUpdate);
+    w->sendRows()->rowChanged(row);
+}
+
+// ---- deleting and unloading ----
+
+void TSendDM::actnDelXMLExecute()
+{
+    TSendRecive* w = active();
+    if (!w)
+        return;
+    postpad::TSendListModel& rows = *w->sendRows();
+    const std::size_t ticked = rows.checkedRows().size();
+    if (ticked == 0) {
+        zv::MessageBox::error(w, QString::fromUtf8("Не отмечены удаляемые файлы!"));
+        w->SendGrid()->setFocus();
+        return;
+    }
+    const QString question =
+        ticked >= 2 ? QString::fromUtf8("ВНИМАНИЕ!!!\r\nБудут удалены все отмеченные XML-файлы.\r\nПродолжить?")
+                    : QString::fromUtf8("ВНИМЕНИЕ!!!\r\nБудет удален отмеченный XML-файл.\r\nПродолжить?");
+    if (!zv::MessageBox::question(w, question))
+        return;
+    zv::TDatabase& db = dbOf(w);
+    for (int row = nextChecked(rows, 0); row >= 0; row = nextChecked(rows, row)) {
+        try {
+            postpad::DeleteNotSendXml(db, *w->trWrite(), rows.rec(row).SendID, rows.rec(row).SeansID);
+        } catch (const zv::TFbError& e) {
+            // Rolled back: this row and the ones after it stay.
+            zv::MessageBox::plain(w, zv::OperatorMessage(e));
+            return;
+        }
+        rows.removeAt(row);
+    }
+}
+
+void TSendDM::actnUnloadToFileExecute()
+{
+    TSendRecive* w = active();
+    if (!w)
+        return;
+    postpad::TSendListModel& rows = *w->sendRows();
+    const std::vector<int> ticked = rows.checkedRows();
+    if (ticked.empty()) {
+        zv::MessageBox::error(w, QString::fromUtf8("Нет омеченных файлов для выгрузки"));
+        return;
+    }
+    const QString folder = zv::FileDialog::getExistingDirectory(
+        w, QString::fromUtf8("Выбор каталога для выгрузки XML-файлов"), QString());
+    if (folder.isEmpty())
+        return;
+    std::vector<std::int32_t> ids;
+    for (int row : ticked)
+        ids.push_back(rows.rec(row).SendID);
+    // Each written document loses its tick; a refused name stops there with its message.
+    postpad::UnloadDocuments(dbOf(w), *w->trRead(), folder, ids, [&](std::int32_t id) {
+        for (int i = 0; i < rows.rowCount(); ++i)
+            if (rows.rec(i).SendID == id && rows.isChecked(i))
+                rows.setChecked(i, false);
+    });
+}
+
+// ---- sending ----
+
 void TSendDM::actnSendXMLExecute() {}
 void TSendDM::actnTestSendExecute() {}
-void TSendDM::actnDelXMLExecute() {}
-void TSendDM::actnUnloadToFileExecute() {}

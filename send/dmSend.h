@@ -57,6 +57,9 @@ public:
     void actnOnlySendXMLExecute();
     void actnOnlyNotSendXMLExecute();
 
+    // Appends a new document's row to the document list, with a box, and focuses it.
+    void AddXMLToGrid(std::int32_t SendID, const QString& XmlName, double XmlDate, std::int64_t SeansID);
+
     // The document filter the checked filter action stands for: all, else sent, else not sent.
     postpad::TXmlFilter filter() const;
 

@@ -270,6 +270,20 @@ void WriteFilterKeys(const QString& settingsFile, TXmlFilter filter)
     ini.WriteBool(section, QStringLiteral("NotSend"), filter == TXmlFilter::NotSend);
 }
 
+TDocSeance DocSeanceOf(const TSeansRec& seans)
+{
+    TDocSeance d;
+    d.SeansID = seans.SeansID;
+    d.FilmName = seans.FilmName;
+    d.PUNumber = seans.PUNumber;
+    d.SeansDate = seans.SeansDate;
+    d.FilmCount = seans.FilmCount;
+    if (seans.NonStop)
+        for (const TNonStopRec& f : *seans.NonStop)
+            d.NonStop.push_back(TDocFilm{f.FilmName, f.PUNumber});
+    return d;
+}
+
 void DeleteNotSendXml(zv::TDatabase& db, zv::TTransaction& trWrite, std::int32_t sendID,
                       std::int64_t seansID)
 {

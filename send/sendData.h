@@ -6,6 +6,7 @@
 #include "common/records.h"
 #include "send/postpad.h"
 #include "send/sendRec.h"
+#include "send/xmlDocument.h"
 
 #include <QString>
 #include <cstdint>
@@ -118,6 +119,9 @@ POSTPAD_API TFilterKeys ReadFilterKeys(const QString& settingsFile);
 POSTPAD_API void WriteFilterKeys(const QString& settingsFile, TXmlFilter filter);
 
 // ---- documents ----
+
+// What the document of a seance takes from its seance row.
+POSTPAD_API TDocSeance DocSeanceOf(const TSeansRec& seans);
 
 // Deletes a document that was never sent (own committed transaction; an error has been
 // rolled back when it is raised).
