@@ -1,0 +1,227 @@
+#include "send/sendReply.h"
+
+#include "send/sendRequest.h"
+#include "send/xmlSafe.h"
+
+#include <QFile>
+#include <cstdint>
+#include <optional>
+
+namespace postpad {
+
+namespace {
+
+QString Msg(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Decimal digits with an optional sign, 32 bits; blanks around allowed.
+std::optional<std::int32_t> ToInt(const QString& text)
+{
+    const QString t = text.trimmed();
+    qsizetype i = (t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-'))) ? 1 : 0;
+    if (i == t.size() || t.size() > 12)
+        return std::nullopt;
+    for (; i < t.size(); ++i)
+        if (t[i] < QLatin1Char('0') || t[i] > QLatin1Char('9'))
+            return std::nullopt;
+    const qlonglong v = t.toLongLong();
+    if (v < INT32_MIN || v > INT32_MAX)
+        return std::nullopt;
+    return static_cast<std::int32_t>(v);
+}
+
+QString NotInteger(const QString& text)
+{
+    return Msg("'%1' is not a valid integer value").arg(text);
+}
+
+QString Attr(const xmlNode* n, const char* name)
+{
+    xmlChar* v = xmlGetProp(n, BAD_CAST name);
+    const QString s = XmlText(v);
+    xmlFree(v);
+    return s;
+}
+
+bool HasAttr(const xmlNode* n, const char* name)
+{
+    return xmlHasProp(n, BAD_CAST name) != nullptr;
+}
+
+// Blank text and comments between elements carry nothing.
+bool Insignificant(const xmlNode* n)
+{
+    return n->type == XML_COMMENT_NODE ||
+           (n->type == XML_TEXT_NODE && xmlIsBlankNode(const_cast<xmlNode*>(n)));
+}
+
+const xmlNode* FirstSignificant(const xmlNode* n)
+{
+    while (n && Insignificant(n))
+        n = n->next;
+    return n;
+}
+
+// The reply's `files` element, or null when the reply holds none as its first node.
+TXmlDoc LoadReply(const QString& replyFile, const xmlNode*& files, QStringList& errors)
+{
+    files = nullptr;
+    QFile f(replyFile);
+    if (!f.open(QIODevice::ReadOnly)) {
+        errors << Msg("Не удалось открыть ответ сервера %1: %2").arg(replyFile, f.errorString());
+        return nullptr;
+    }
+    if (f.size() > kMaxReplyBytes) {
+        errors << Msg("Ответ сервера больше %1 МиБ").arg(kMaxReplyBytes / (1024 * 1024));
+        return nullptr;
+    }
+    QString reason;
+    TXmlDoc doc = ParseXmlBytes(f.readAll(), reason);
+    if (!doc) {
+        errors << reason;
+        return nullptr;
+    }
+    const xmlNode* first = doc->children;
+    while (first && first->type == XML_DTD_NODE)
+        first = first->next;
+    if (IsElement(first, "files"))
+        files = first;
+    return doc;
+}
+
+struct TRecorder {
+    zv::TDatabase* db = nullptr; // null for a test send
+    zv::TTransaction* trWrite = nullptr;
+
+    bool setSendDate(zv::TDateTime sent, zv::TDateTime received, const QString& name,
+                     std::int64_t seans, std::int32_t count, QStringList& errors) const
+    {
+        if (!db)
+            return true;
+        zv::TQuery q(*db, *trWrite);
+        q.setSQL(QStringLiteral("execute procedure SET_SENDDATE (?SEND_DATE, ?RECIVE_DATE, "
+                                "?FILENAME, ?SEANS_ID, ?ERR_COUNT)"));
+        q.paramByName(QStringLiteral("SEND_DATE")).setDateTime(sent);
+        q.paramByName(QStringLiteral("RECIVE_DATE")).setDateTime(received);
+        q.paramByName(QStringLiteral("FILENAME")).setString(name);
+        q.paramByName(QStringLiteral("SEANS_ID")).setInt64(seans);
+        q.paramByName(QStringLiteral("ERR_COUNT")).setInteger(count);
+        try {
+            zv::ExecInWriteTransaction(q, *trWrite);
+        } catch (const zv::TFbError& e) {
+            errors << Msg("Отправка файла %1 не записана: %2").arg(name, zv::OperatorMessage(e));
+            return false;
+        }
+        return true;
+    }
+
+    void insResult(std::int32_t code, const QString& msg, const QString& name,
+                   std::int32_t sendId, QStringList& errors) const
+    {
+        if (!db)
+            return;
+        zv::TQuery q(*db, *trWrite);
+        q.setSQL(QStringLiteral("EXECUTE PROCEDURE INS_NEW_RESULT (?CODE, ?MSG, ?XMLNAME, ?SEND_ID)"));
+        q.paramByName(QStringLiteral("CODE")).setInteger(code);
+        q.paramByName(QStringLiteral("MSG")).setString(msg);
+        q.paramByName(QStringLiteral("XMLNAME")).setString(name);
+        q.paramByName(QStringLiteral("SEND_ID")).setInteger(sendId);
+        try {
+            zv::ExecInWriteTransaction(q, *trWrite);
+        } catch (const zv::TFbError& e) {
+            errors << Msg("Ошибка %1 по файлу %2 не записана: %3")
+                          .arg(code)
+                          .arg(name, zv::OperatorMessage(e));
+        }
+    }
+};
+
+// One `result` that names the row. False when the reading must stop.
+bool ApplyResult(const TRecorder& rec, const xmlNode* result, zv::TDateTime sent,
+                 zv::TDateTime received, TSendRec& row, TReplyApplied& out)
+{
+    const QString name = Attr(result, "filename");
+    const QString countText = Attr(result, "errcount");
+    const std::optional<std::int32_t> count = ToInt(countText);
+    if (!count) {
+        out.errors << NotInteger(countText);
+        return false;
+    }
+    if (rec.setSendDate(sent, received, name, row.SeansID, *count, out.errors)) {
+        row.SendDate = sent;
+        row.XmlResultDate = received;
+        row.ErrCount = *count;
+        out.matched = true;
+    }
+    const xmlNode* first = FirstSignificant(result->children);
+    if (*count == 0 || !IsElement(first, "error"))
+        return true;
+    for (const xmlNode* e = first; e; e = e->next) {
+        if (!IsElement(e, "error"))
+            continue;
+        const QString codeText = Attr(e, "code");
+        const std::optional<std::int32_t> code = ToInt(codeText);
+        if (!code) {
+            out.errors << NotInteger(codeText);
+            return false;
+        }
+        xmlChar* text = xmlNodeGetContent(e);
+        const QString msg = XmlText(text);
+        xmlFree(text);
+        rec.insResult(*code, msg, name, row.SendID, out.errors);
+    }
+    return true;
+}
+
+TReplyApplied Apply(const TRecorder& rec, const QString& replyFile, zv::TDateTime sent,
+                    zv::TDateTime received, TSendRec& row)
+{
+    TReplyApplied out;
+    const xmlNode* files = nullptr;
+    const TXmlDoc doc = LoadReply(replyFile, files, out.errors);
+    if (!files)
+        return out;
+    for (const xmlNode* n = files->children; n; n = n->next) {
+        if (!IsElement(n, "result"))
+            continue;
+        if (!HasAttr(n, "filename")) {
+            if (IsElement(FirstSignificant(n->children), "error")) {
+                out.showReply = true;
+                return out;
+            }
+            continue;
+        }
+        if (Attr(n, "filename") != row.XmlName)
+            continue;
+        if (!ApplyResult(rec, n, sent, received, row, out))
+            return out;
+    }
+    return out;
+}
+
+} // namespace
+
+TReplyApplied UpdateSendDate(zv::TDatabase& db, zv::TTransaction& trWrite,
+                             const QString& replyFile, zv::TDateTime sendTime,
+                             zv::TDateTime replyTime, TSendRec& row)
+{
+    return Apply(TRecorder{&db, &trWrite}, replyFile, sendTime, replyTime, row);
+}
+
+TReplyApplied UpdateTestSend(const QString& replyFile, zv::TDateTime sendTime,
+                             zv::TDateTime replyTime, TSendRec& row)
+{
+    return Apply(TRecorder{}, replyFile, sendTime, replyTime, row);
+}
+
+QString ReadReplyText(const QString& replyFile)
+{
+    QFile f(replyFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.read(kMaxReplyBytes));
+}
+
+} // namespace postpad

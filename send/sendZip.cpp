@@ -1,0 +1,194 @@
+#include "send/sendZip.h"
+
+#include "send/sendReply.h"
+#include "send/xmlDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+#include <zip.h>
+
+namespace postpad {
+
+namespace {
+
+QString Msg(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+std::runtime_error ZipError(const QString& what, const char* detail)
+{
+    return std::runtime_error(Msg("Ошибка упаковки %1: %2").arg(what, QString::fromUtf8(detail)).toStdString());
+}
+
+void OnZipProgress(zip_t*, double done, void* user)
+{
+    const auto* progress = static_cast<const TZipProgress*>(user);
+    if (*progress)
+        (*progress)(done);
+}
+
+// Removes the files it was given when it goes out of scope.
+class TTransit {
+public:
+    void add(const QString& path) { FFiles << path; }
+    ~TTransit()
+    {
+        for (const QString& f : FFiles)
+            QFile::remove(f);
+    }
+
+private:
+    QStringList FFiles;
+};
+
+} // namespace
+
+QString WorkDirOf(const QString& exePath)
+{
+    return QFileInfo(exePath).absoluteDir().filePath(QStringLiteral("WorkDir"));
+}
+
+QString ZipFileName(std::int32_t cod, zv::TDateTime packed)
+{
+    return QStringLiteral("zvn_%1_%2.zip").arg(cod).arg(FormatFileStamp(packed));
+}
+
+TZipped ZipXmlFile(std::int32_t cod, const QString& folder, const QStringList& bareNames,
+                   const TClock& clock, const TZipProgress& progress)
+{
+    TZipped out;
+    out.packed = UniqueNameTime(cod, clock);
+    out.path = QDir(folder).filePath(ZipFileName(cod, out.packed));
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(out.path).constData(), ZIP_CREATE | ZIP_EXCL, &code);
+    if (!za) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, code);
+        const std::runtime_error err = ZipError(out.path, zip_error_strerror(&e));
+        zip_error_fini(&e);
+        throw err;
+    }
+    for (const QString& name : bareNames) {
+        const QString path = QDir(folder).filePath(name);
+        zip_source_t* src = zip_source_file(za, QFile::encodeName(path).constData(), 0, -1);
+        if (!src || zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
+            if (src)
+                zip_source_free(src);
+            const std::runtime_error err = ZipError(path, zip_strerror(za));
+            zip_discard(za);
+            throw err;
+        }
+    }
+    zip_register_progress_callback_with_state(za, 0.01, OnZipProgress, nullptr,
+                                              const_cast<TZipProgress*>(&progress));
+    if (zip_close(za) != 0) {
+        const std::runtime_error err = ZipError(out.path, zip_strerror(za));
+        zip_discard(za);
+        QFile::remove(out.path);
+        throw err;
+    }
+    return out;
+}
+
+void SetZipDate(zv::TDatabase& db, zv::TTransaction& trWrite, zv::TDateTime packed,
+                const QString& zipName, int test, std::vector<TSendRec>& rows, QStringList& errors)
+{
+    for (TSendRec& row : rows) {
+        if (test == 0) {
+            zv::TQuery q(db, trWrite);
+            q.setSQL(QStringLiteral("execute procedure SET_ZIPNAME_ZIPDATE (?SEND_ID, ?ZIPNAME, ?ZIP_DATE)"));
+            q.paramByName(QStringLiteral("SEND_ID")).setInteger(row.SendID);
+            q.paramByName(QStringLiteral("ZIPNAME")).setString(zipName);
+            q.paramByName(QStringLiteral("ZIP_DATE")).setDateTime(packed);
+            try {
+                zv::ExecInWriteTransaction(q, trWrite);
+            } catch (const zv::TFbError& e) {
+                errors << Msg("Архив файла %1 не записан: %2").arg(row.XmlName, zv::OperatorMessage(e));
+                return;
+            }
+        }
+        row.ZipName = zipName;
+        row.ZipDate = packed;
+    }
+}
+
+TSendReport SendDocuments(const TSendContext& ctx, const TSendAccount& account,
+                          std::vector<TSendRec>& rows, int test)
+{
+    TSendReport report;
+    if (rows.empty()) {
+        report.error = Msg("Нет отмеченныйх файлов для отправки");
+        return report;
+    }
+    if (!QFileInfo(ctx.workDir).isDir()) {
+        report.error = Msg("Не найден рабочий каталог %1").arg(ctx.workDir);
+        return report;
+    }
+    report.archive = rows.size() > 1;
+    TTransit transit;
+    transit.add(QDir(ctx.workDir).filePath(QString::fromLatin1(kReplyFileName)));
+    QString posted;
+    zv::TDateTime packed = 0;
+    try {
+        QStringList names;
+        for (const TSendRec& row : rows) {
+            const std::optional<TStoredXml> doc = ReadStoredXml(*ctx.db, *ctx.trRead, row.SendID);
+            if (!doc)
+                throw std::runtime_error(Msg("XML-файл %1 не найден").arg(row.XmlName).toStdString());
+            const QString refusal = CheckBareName(doc->XmlName);
+            if (!refusal.isEmpty())
+                throw std::runtime_error(refusal.toStdString());
+            const QString path = QDir(ctx.workDir).filePath(doc->XmlName);
+            transit.add(path);
+            WriteDocumentFile(ctx.workDir, doc->XmlName, doc->Xml);
+            names << doc->XmlName;
+        }
+        if (report.archive) {
+            const TZipped zipped = ZipXmlFile(account.Cod, ctx.workDir, names, ctx.clock, ctx.progress);
+            transit.add(zipped.path);
+            posted = zipped.path;
+            packed = zipped.packed;
+        } else {
+            posted = QDir(ctx.workDir).filePath(names.front());
+        }
+    } catch (const zv::TFbError& e) {
+        report.error = zv::OperatorMessage(e);
+        return report;
+    } catch (const std::exception& e) {
+        report.error = QString::fromUtf8(e.what());
+        return report;
+    }
+
+    const zv::TDateTime t1 = ctx.clock();
+    const TSendOutcome out =
+        SendXmlFile(ctx.settingsFile, account.Mail, account.Password, posted, test, ctx.options);
+    const zv::TDateTime t2 = ctx.clock();
+    if (!out.ok) {
+        report.error = out.error;
+        return report;
+    }
+    report.sent = true;
+    report.replyText = out.replyText;
+
+    // The archive is recorded only once the server has taken it.
+    if (report.archive)
+        SetZipDate(*ctx.db, *ctx.trWrite, packed, QFileInfo(posted).fileName(), test, rows,
+                   report.errors);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TReplyApplied r = test == 0
+                                    ? UpdateSendDate(*ctx.db, *ctx.trWrite, out.replyFile, t1, t2, rows[i])
+                                    : UpdateTestSend(out.replyFile, t1, t2, rows[i]);
+        if (r.matched)
+            report.matched.push_back(i);
+        for (const QString& e : r.errors)
+            if (!report.errors.contains(e))
+                report.errors << e;
+        report.showReply = report.showReply || r.showReply;
+    }
+    return report;
+}
+
+} // namespace postpad
