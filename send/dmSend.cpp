@@ -2,13 +2,17 @@
 
 #include "common/database.h"
 #include "common/dialogs.h"
+#include "common/cards.h"
 #include "send/frmSendRecive.h"
+#include "send/frmTestResult.h"
+#include "send/sendZip.h"
 #include "send/sendGuard.h"
 #include "send/sendImages.h"
 #include "send/sendModels.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QProgressBar>
 #include <QTreeView>
 
 using postpad::TXmlFilter;
@@ -47,9 +51,6 @@ TSendDM::TSendDM(TChildWindow* owner)
         a->setCheckable(true);
     actnOnlyNotSendXML->setChecked(true);
 
-    // Not wired yet.
-    for (QAction* a : {actnSendXML, actnTestSend})
-        a->setEnabled(false);
 
     ppSeans = new QMenu(owner);
     ppSeans->setObjectName(QStringLiteral("ppSeans"));
@@ -310,5 +311,78 @@ void TSendDM::actnUnloadToFileExecute()
 
 // ---- sending ----
 
-void TSendDM::actnSendXMLExecute() {}
-void TSendDM::actnTestSendExecute() {}
+void TSendDM::actnSendXMLExecute()
+{
+    sendTicked(0);
+}
+
+void TSendDM::actnTestSendExecute()
+{
+    sendTicked(1);
+}
+
+void TSendDM::sendTicked(int test)
+{
+    TSendRecive* w = active();
+    if (!w)
+        return;
+    postpad::TSendListModel& list = *w->sendRows();
+    const std::vector<int> ticked = list.checkedRows();
+    if (ticked.empty()) {
+        zv::MessageBox::error(w, QString::fromUtf8("Нет отмеченныйх файлов для отправки"));
+        return;
+    }
+    // The account: the holding above the node when the holding card has one, else the cinema.
+    const zv::TOrgRec* org = w->HoldingGrid()->org();
+    const bool holding = org != nullptr;
+    if (!org)
+        org = w->OrgGrid()->org();
+    postpad::TSendAccount account;
+    if (org)
+        account = postpad::TSendAccount{org->Mail, org->Password, org->Cod};
+    if (test != 0 && ticked.size() == 1 && holding)
+        zv::MessageBox::plain(w, QString::number(org->OrgID));
+
+    std::vector<postpad::TSendRec> rows;
+    for (int row : ticked)
+        rows.push_back(list.rec(row));
+    postpad::TSendContext ctx;
+    ctx.db = &dbOf(w);
+    ctx.trRead = w->trRead();
+    ctx.trWrite = w->trWrite();
+    ctx.workDir = postpad::WorkDirOf(w->application()->exeName());
+    ctx.settingsFile = w->settingsFile();
+    ctx.progress = [w](double part) {
+        w->XmlMeter()->setValue(static_cast<int>(part * 100));
+        w->application()->processMessages();
+    };
+    w->XmlMeter()->setValue(0);
+    const postpad::TSendReport report = postpad::SendDocuments(ctx, account, rows, test);
+    if (!report.sent) {
+        // Nothing was recorded: the documents stay unsent and ticked.
+        zv::MessageBox::error(w, report.error);
+        return;
+    }
+    zv::MessageBox::plain(w, report.replyText);
+    if (!report.errors.isEmpty())
+        zv::MessageBox::error(w, report.errors.join(QLatin1Char('\n')));
+    if (report.showReply || test != 0)
+        TTestResult::ShowReply(w, report.replyText);
+
+    if (test == 0 && !report.archive) {
+        // The sent document leaves a list of unsent documents.
+        w->RecTreeChange(w->RecTree()->currentIndex());
+        return;
+    }
+    // The rows show what the send made of them until the lists are next loaded.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int row = ticked[i];
+        if (row >= list.rowCount() || list.rec(row).SendID != rows[i].SendID)
+            continue;
+        list.rec(row) = rows[i];
+        list.rowChanged(row);
+    }
+    for (std::size_t i : report.matched)
+        if (i < ticked.size() && ticked[i] < list.rowCount())
+            list.setChecked(ticked[i], false);
+}

@@ -67,6 +67,8 @@ private:
     // The host's window in front, when it is an XML window.
     TSendRecive* active() const;
     void runFilter(postpad::TXmlFilter filter);
+    // Both send actions: test 0 real, 1 test.
+    void sendTicked(int test);
 
     TChildWindow* FOwner;
 };
