@@ -364,6 +364,10 @@ void TSendRecive::buildLayout()
     });
     // The lists' split follows the window's size; the splitter is resized after its box.
     FListSplitter->installEventFilter(this);
+    // Activation: the MDI area's own (after it has made this window the one in front) and
+    // the platform's.
+    connect(this, &QMdiSubWindow::aboutToActivate, this,
+            [this] { postpad::Guarded(application(), [&] { FormActivate(); }); }, Qt::QueuedConnection);
 }
 
 bool TSendRecive::event(QEvent* e)
@@ -434,15 +438,18 @@ void TSendRecive::GetOrgList(std::int32_t SelectID)
 {
     if (FTreeRows->rowCount() > 0)
         FTreeRows->clear();
-    QItemSelectionModel* sel = FRecTree->selectionModel();
+    // The node to select is selected once the read is over: selecting loads the lists.
+    QPersistentModelIndex chosen;
     postpad::ReadOrgList(db(), readTr(), [&](postpad::TTreeRow&& row) {
         const std::int32_t id = row.id;
         const QModelIndex node = FTreeRows->append({}, std::move(row));
         if (SelectID > 0 && SelectID == id)
-            sel->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+            chosen = node;
     });
-    if (FTreeRows->rowCount() > 0 && !FRecTree->currentIndex().isValid())
-        sel->setCurrentIndex(FTreeRows->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    if (!chosen.isValid() && FTreeRows->rowCount() > 0)
+        chosen = FTreeRows->index(0, 0);
+    if (chosen.isValid())
+        FRecTree->selectionModel()->setCurrentIndex(chosen, QItemSelectionModel::ClearAndSelect);
 }
 
 void TSendRecive::GetHoldingOrgs(const QModelIndex& Node, std::int32_t HoldingID, std::int32_t SelectID)
@@ -453,12 +460,15 @@ void TSendRecive::GetHoldingOrgs(const QModelIndex& Node, std::int32_t HoldingID
     const std::int32_t level = rec->Level + 1;
     FTreeRows->removeChildren(Node);
     const QPersistentModelIndex parent(Node);
+    QPersistentModelIndex chosen;
     postpad::ReadHoldingOrgs(db(), readTr(), level, HoldingID, [&](postpad::TTreeRow&& row) {
         const std::int32_t id = row.id;
         const QModelIndex node = FTreeRows->append(parent, std::move(row));
         if (SelectID > 0 && SelectID == id)
-            FRecTree->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+            chosen = node;
     });
+    if (chosen.isValid())
+        FRecTree->selectionModel()->setCurrentIndex(chosen, QItemSelectionModel::ClearAndSelect);
 }
 
 void TSendRecive::GetRoomList(const QModelIndex& Node, std::int32_t OrgID, std::int32_t SelectID)

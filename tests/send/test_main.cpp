@@ -91,8 +91,7 @@ TSendRecive* SendTest::open()
 void SendTest::activate(TSendRecive* w)
 {
     host->mdiArea()->setActiveSubWindow(w);
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(w, &activate);
+    QCoreApplication::processEvents();
 }
 
 } // namespace sendtest

@@ -375,3 +375,39 @@ TEST_F(WindowTest, SeanceTicksAreTheirOwn)
 
 } // namespace
 } // namespace sendtest
+
+namespace sendtest {
+namespace {
+
+TEST_F(SendTest, ClosingCallsBackWithoutAsking)
+{
+    TSendRecive* w = open();
+    const TWindowRef ref = w->ref();
+    w->close();
+    flushDeletes();
+    ASSERT_EQ(zvtest::FakeHost::closed().size(), 1u);
+    EXPECT_EQ(zvtest::FakeHost::closed().front(), ref);
+    EXPECT_TRUE(zv::MessageBox::shown().empty());
+    EXPECT_TRUE(host->mdiArea()->subWindowList().isEmpty());
+}
+
+} // namespace
+} // namespace sendtest
+
+namespace sendtest {
+namespace {
+
+// A read that fails goes to the host's error display; the window stays usable.
+TEST_F(SendTest, AFailedReadIsShownAndTheWindowStays)
+{
+    TSendRecive* w = open();
+    tdb->db.close();
+    w->RecTree()->selectionModel()->setCurrentIndex(w->treeRows()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
+    EXPECT_EQ(zv::MessageBox::shown().front().kind, zv::TMsgKind::Error);
+    EXPECT_TRUE(w->OrgGrid()->hasNode()); // the cards were set before the lists were read
+    EXPECT_FALSE(w->trRead()->active());
+}
+
+} // namespace
+} // namespace sendtest
