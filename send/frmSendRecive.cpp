@@ -601,44 +601,42 @@ void TSendRecive::RecTreeChange(const QModelIndex& Node)
 
 void TSendRecive::runLoaders(const TListScope& s)
 {
+    // The document loader of the node's level from the family of the checked filter.
     const TXmlFilter filter = FDM->filter();
+    const int family = filter == TXmlFilter::All ? 0 : filter == TXmlFilter::Send ? 1 : 2;
     switch (s.argCount) {
-    case 1:
+    case 1: {
+        using F = void (TSendRecive::*)(std::int32_t);
+        static constexpr F docs[] = {&TSendRecive::GetAllXmlOnHolding, &TSendRecive::GetSendXmlOnHolding,
+                                     &TSendRecive::GetNotSendXmlOnHolding};
         GetSeansListOnHolding(s.HoldingID);
-        if (filter == TXmlFilter::All)
-            GetAllXmlOnHolding(s.HoldingID);
-        else if (filter == TXmlFilter::Send)
-            GetSendXmlOnHolding(s.HoldingID);
-        else
-            GetNotSendXmlOnHolding(s.HoldingID);
+        (this->*docs[family])(s.HoldingID);
         break;
-    case 2:
+    }
+    case 2: {
+        using F = void (TSendRecive::*)(std::int32_t, std::int32_t);
+        static constexpr F docs[] = {&TSendRecive::GetAllXmlOnOrg, &TSendRecive::GetSendXmlOnOrg,
+                                     &TSendRecive::GetNotSendXmlOnOrg};
         GetSeansListOnOrg(s.HoldingID, s.OrgID);
-        if (filter == TXmlFilter::All)
-            GetAllXmlOnOrg(s.HoldingID, s.OrgID);
-        else if (filter == TXmlFilter::Send)
-            GetSendXmlOnOrg(s.HoldingID, s.OrgID);
-        else
-            GetNotSendXmlOnOrg(s.HoldingID, s.OrgID);
+        (this->*docs[family])(s.HoldingID, s.OrgID);
         break;
-    case 3:
+    }
+    case 3: {
+        using F = void (TSendRecive::*)(std::int32_t, std::int32_t, std::int32_t);
+        static constexpr F docs[] = {&TSendRecive::GetAllXmlOnRoom, &TSendRecive::GetSendXmlOnRoom,
+                                     &TSendRecive::GetNotSendXmlOnRoom};
         GetSeansListOnRoom(s.HoldingID, s.OrgID, s.RoomID);
-        if (filter == TXmlFilter::All)
-            GetAllXmlOnRoom(s.HoldingID, s.OrgID, s.RoomID);
-        else if (filter == TXmlFilter::Send)
-            GetSendXmlOnRoom(s.HoldingID, s.OrgID, s.RoomID);
-        else
-            GetNotSendXmlOnRoom(s.HoldingID, s.OrgID, s.RoomID);
+        (this->*docs[family])(s.HoldingID, s.OrgID, s.RoomID);
         break;
-    case 5:
+    }
+    case 5: {
+        using F = void (TSendRecive::*)(std::int32_t, std::int32_t, std::int32_t, double, double);
+        static constexpr F docs[] = {&TSendRecive::GetAllXmlOnDate, &TSendRecive::GetSendXmlOnDate,
+                                     &TSendRecive::GetNotSendXmlOnDate};
         GetSeansListOnDate(s.HoldingID, s.OrgID, s.RoomID, s.DateFrom, s.DateTo);
-        if (filter == TXmlFilter::All)
-            GetAllXmlOnDate(s.HoldingID, s.OrgID, s.RoomID, s.DateFrom, s.DateTo);
-        else if (filter == TXmlFilter::Send)
-            GetSendXmlOnDate(s.HoldingID, s.OrgID, s.RoomID, s.DateFrom, s.DateTo);
-        else
-            GetNotSendXmlOnDate(s.HoldingID, s.OrgID, s.RoomID, s.DateFrom, s.DateTo);
+        (this->*docs[family])(s.HoldingID, s.OrgID, s.RoomID, s.DateFrom, s.DateTo);
         break;
+    }
     default: break;
     }
 }

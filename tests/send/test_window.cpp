@@ -115,6 +115,30 @@ TEST_F(WindowTest, NodeKindGivesTheListArguments)
     }
 }
 
+// The checked filter picks the document family at every level.
+TEST_F(WindowTest, TheFilterPicksTheDocumentFamily)
+{
+    TSendRecive* w = open();
+    const QModelIndex day = node(w, {u("Одиночный"), u("Малый"), u("05.03.2026")});
+    const QModelIndex cinema = node(w, {u("Одиночный")});
+    struct Case {
+        QAction* filter;
+        const char* proc;
+    };
+    const Case cases[] = {{w->DM().actnAllXML, "GET_ALL_XML"},
+                          {w->DM().actnOnlySendXML, "GET_SEND_XML"},
+                          {w->DM().actnOnlyNotSendXML, "GET_NOT_SEND_XML"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.proc);
+        c.filter->trigger();
+        select(w, day);
+        EXPECT_TRUE(w->lastXmlSQL().endsWith(
+            u(c.proc) + u("(-1, 20, 200, timestamp'05.03.2026 00:00:00.000', timestamp'05.03.2026 23:59:59.999')")));
+        select(w, cinema);
+        EXPECT_TRUE(w->lastXmlSQL().endsWith(u(" from ") + u(c.proc) + u("(-1, 20)")));
+    }
+}
+
 TEST_F(WindowTest, TreeReadsChildrenAtEveryExpansion)
 {
     TSendRecive* w = open();
@@ -407,6 +431,25 @@ TEST_F(SendTest, AFailedReadIsShownAndTheWindowStays)
     EXPECT_EQ(zv::MessageBox::shown().front().kind, zv::TMsgKind::Error);
     EXPECT_TRUE(w->OrgGrid()->hasNode()); // the cards were set before the lists were read
     EXPECT_FALSE(w->trRead()->active());
+}
+
+} // namespace
+} // namespace sendtest
+
+namespace sendtest {
+namespace {
+
+TEST_F(SendTest, TheSeanceListTakesHalfTheGroupLessThree)
+{
+    TSendRecive* w = open();
+    for (const QSize size : {QSize(1100, 700), QSize(900, 1000)}) {
+        w->resize(size);
+        QCoreApplication::processEvents();
+        const QWidget* box = w->findChild<QWidget*>(QStringLiteral("AdvGroupBox2"));
+        const QWidget* seances = w->findChild<QWidget*>(QStringLiteral("AdvPanel3"));
+        ASSERT_TRUE(box && seances);
+        EXPECT_EQ(seances->height(), box->height() / 2 - 3) << size.height();
+    }
 }
 
 } // namespace
