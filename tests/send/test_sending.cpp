@@ -45,6 +45,14 @@ protected:
         for (const QString& f : d.entryList(QDir::Files | QDir::Hidden))
             d.remove(f);
     }
+    // An answer of the server with the given status and body.
+    static TReplyCase answer(const QByteArray& body, int status = 200)
+    {
+        TReplyCase c;
+        c.status = status;
+        c.body = body;
+        return c;
+    }
     // The reply a server gives: a first line the program drops, then `files`.
     static QByteArray reply(const QStringList& names, int errcount = 0)
     {
@@ -88,9 +96,8 @@ TEST_F(SendingTest, ThreeTickedDocumentsGoAsOneArchiveUnderTheHoldingsCode)
 {
     TSendRecive* w = open();
     ASSERT_EQ(docIDs(w), (std::vector<int>{5001, 5005, 5006}));
-    server.setReply({200, "text/xml; charset=utf-8",
-                     reply({u("zvn_7_20260305_230001250.xml"), u("zvn_7_20260306_230000000.xml"),
-                            u("zvn_7_20260306_233000000.xml")})});
+    server.setReply(answer(reply({u("zvn_7_20260305_230001250.xml"), u("zvn_7_20260306_230000000.xml"),
+                            u("zvn_7_20260306_233000000.xml")})));
     w->DM().actnCheckAllXML->trigger();
     w->DM().actnSendXML->trigger();
 
@@ -117,8 +124,7 @@ TEST_F(SendingTest, WithoutAHoldingTheArchiveTakesTheCinemasCode)
     TSendRecive* w = open();
     w->RecTree()->selectionModel()->setCurrentIndex(w->treeRows()->index(1, 0), QItemSelectionModel::ClearAndSelect);
     ASSERT_EQ(docIDs(w), (std::vector<int>{5004, 5007}));
-    server.setReply({200, "text/xml; charset=utf-8",
-                     reply({u("zvn_9_20260305_233000000.xml"), u("zvn_9_20260306_234000000.xml")})});
+    server.setReply(answer(reply({u("zvn_9_20260305_233000000.xml"), u("zvn_9_20260306_234000000.xml")})));
     w->DM().actnCheckAllXML->trigger();
     w->DM().actnSendXML->trigger();
     EXPECT_TRUE(postedName(server.lastBody()).startsWith(u("zvn_9_")));
@@ -128,7 +134,7 @@ TEST_F(SendingTest, WithoutAHoldingTheArchiveTakesTheCinemasCode)
 TEST_F(SendingTest, ASingleRealSendLeavesTheUnsentList)
 {
     TSendRecive* w = open();
-    server.setReply({200, "text/xml; charset=utf-8", reply({u("zvn_7_20260306_230000000.xml")})});
+    server.setReply(answer(reply({u("zvn_7_20260306_230000000.xml")})));
     w->sendRows()->setChecked(1, true);
     w->DM().actnSendXML->trigger();
     EXPECT_EQ(postedName(server.lastBody()), u("zvn_7_20260306_230000000.xml"));
@@ -143,7 +149,7 @@ TEST_F(SendingTest, ASingleRealSendLeavesTheUnsentList)
 TEST_F(SendingTest, ATestSendChangesNothingInTheDatabase)
 {
     TSendRecive* w = open();
-    server.setReply({200, "text/xml; charset=utf-8", reply({u("zvn_7_20260306_230000000.xml")}, 3)});
+    server.setReply(answer(reply({u("zvn_7_20260306_230000000.xml")}, 3)));
     w->sendRows()->setChecked(1, true);
     closeTestResultWhenShown();
     w->DM().actnTestSend->trigger();
@@ -162,8 +168,9 @@ TEST_F(SendingTest, ATestSendChangesNothingInTheDatabase)
 
 TEST_F(SendingTest, FailedSendsChangeNothing)
 {
-    TReplyCase failing[] = {{500, "text/xml; charset=utf-8", reply({u("zvn_7_20260305_230001250.xml")})},
-                            {200, "", {}, false, 0, true}};
+    TReplyCase garbage;
+    garbage.garbage = true;
+    const TReplyCase failing[] = {answer(reply({u("zvn_7_20260305_230001250.xml")}), 500), garbage};
     for (const TReplyCase& c : failing) {
         SCOPED_TRACE(c.garbage ? "garbage" : "500");
         TSendRecive* w = open();
