@@ -166,6 +166,36 @@ TEST_F(SendingTest, ATestSendChangesNothingInTheDatabase)
     EXPECT_EQ(dbText(u("select count(*) from XML_RESULTS")), u("0"));
 }
 
+TEST_F(SendingTest, ATestArchiveUpdatesTheRowsOnlyAndShowsTheReplyOnce)
+{
+    TSendRecive* w = open();
+    server.setReply(answer(reply({u("zvn_7_20260305_230001250.xml"), u("zvn_7_20260306_233000000.xml")}, 1)));
+    w->DM().actnCheckAllXML->trigger();
+    int shownWindows = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<TTestResult*>(QApplication::activeModalWidget())) {
+            ++shownWindows;
+            d->accept();
+        }
+    });
+    watcher.start(10);
+    w->DM().actnTestSend->trigger();
+    watcher.stop();
+
+    EXPECT_EQ(shownWindows, 1);
+    EXPECT_TRUE(postedName(server.lastBody()).startsWith(u("zvn_77_")));
+    // No identifier box before an archive; the reply is shown as it came.
+    EXPECT_NE(zv::MessageBox::shown().front().text, u("10"));
+    // The rows named by the reply show the send and lose their tick; the other keeps it.
+    EXPECT_EQ(w->sendRows()->checkedRows(), (std::vector<int>{1}));
+    EXPECT_EQ(w->sendRows()->rec(0).ErrCount, 1);
+    EXPECT_FALSE(w->sendRows()->rec(0).ZipName.isEmpty());
+    EXPECT_EQ(dbText(u("select count(*) from XML_FILES where ZIPNAME <> '' or SEND_DATE <> '1899-01-01 00:00:00'")),
+              u("2"));
+    EXPECT_TRUE(QDir(workDir()).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(SendingTest, FailedSendsChangeNothing)
 {
     TReplyCase garbage;
