@@ -91,55 +91,8 @@ TXmlDoc LoadReply(const QString& replyFile, const xmlNode*& files, QStringList& 
     return doc;
 }
 
-struct TRecorder {
-    zv::TDatabase* db = nullptr; // null for a test send
-    zv::TTransaction* trWrite = nullptr;
-
-    bool setSendDate(zv::TDateTime sent, zv::TDateTime received, const QString& name,
-                     std::int64_t seans, std::int32_t count, QStringList& errors) const
-    {
-        if (!db)
-            return true;
-        zv::TQuery q(*db, *trWrite);
-        q.setSQL(QStringLiteral("execute procedure SET_SENDDATE (?SEND_DATE, ?RECIVE_DATE, "
-                                "?FILENAME, ?SEANS_ID, ?ERR_COUNT)"));
-        q.paramByName(QStringLiteral("SEND_DATE")).setDateTime(sent);
-        q.paramByName(QStringLiteral("RECIVE_DATE")).setDateTime(received);
-        q.paramByName(QStringLiteral("FILENAME")).setString(name);
-        q.paramByName(QStringLiteral("SEANS_ID")).setInt64(seans);
-        q.paramByName(QStringLiteral("ERR_COUNT")).setInteger(count);
-        try {
-            zv::ExecInWriteTransaction(q, *trWrite);
-        } catch (const zv::TFbError& e) {
-            errors << Msg("Отправка файла %1 не записана: %2").arg(name, zv::OperatorMessage(e));
-            return false;
-        }
-        return true;
-    }
-
-    void insResult(std::int32_t code, const QString& msg, const QString& name,
-                   std::int32_t sendId, QStringList& errors) const
-    {
-        if (!db)
-            return;
-        zv::TQuery q(*db, *trWrite);
-        q.setSQL(QStringLiteral("EXECUTE PROCEDURE INS_NEW_RESULT (?CODE, ?MSG, ?XMLNAME, ?SEND_ID)"));
-        q.paramByName(QStringLiteral("CODE")).setInteger(code);
-        q.paramByName(QStringLiteral("MSG")).setString(msg);
-        q.paramByName(QStringLiteral("XMLNAME")).setString(name);
-        q.paramByName(QStringLiteral("SEND_ID")).setInteger(sendId);
-        try {
-            zv::ExecInWriteTransaction(q, *trWrite);
-        } catch (const zv::TFbError& e) {
-            errors << Msg("Ошибка %1 по файлу %2 не записана: %3")
-                          .arg(code)
-                          .arg(name, zv::OperatorMessage(e));
-        }
-    }
-};
-
 // One `result` that names the row. False when the reading must stop.
-bool ApplyResult(const TRecorder& rec, const xmlNode* result, zv::TDateTime sent,
+bool ApplyResult(TSendRecorder& rec, const xmlNode* result, zv::TDateTime sent,
                  zv::TDateTime received, TSendRec& row, TReplyApplied& out)
 {
     const QString name = Attr(result, "filename");
@@ -175,14 +128,10 @@ bool ApplyResult(const TRecorder& rec, const xmlNode* result, zv::TDateTime sent
     return true;
 }
 
-TReplyApplied Apply(const TRecorder& rec, const QString& replyFile, zv::TDateTime sent,
-                    zv::TDateTime received, TSendRec& row)
+TReplyApplied ApplyToRow(TSendRecorder& rec, const xmlNode* files, zv::TDateTime sent,
+                         zv::TDateTime received, TSendRec& row)
 {
     TReplyApplied out;
-    const xmlNode* files = nullptr;
-    const TXmlDoc doc = LoadReply(replyFile, files, out.errors);
-    if (!files)
-        return out;
     for (const xmlNode* n = files->children; n; n = n->next) {
         if (!IsElement(n, "result"))
             continue;
@@ -203,17 +152,125 @@ TReplyApplied Apply(const TRecorder& rec, const QString& replyFile, zv::TDateTim
 
 } // namespace
 
+TSendRecorder::TSendRecorder(zv::TDatabase* db, zv::TTransaction* trWrite, bool shared)
+    : FDB(db), FTrWrite(trWrite), FShared(shared)
+{
+}
+
+TSendRecorder::~TSendRecorder() = default;
+
+zv::TQuery& TSendRecorder::query(std::unique_ptr<zv::TQuery>& q, const char* sql)
+{
+    if (!q) {
+        q = std::make_unique<zv::TQuery>(*FDB, *FTrWrite);
+        q->setSQL(QString::fromLatin1(sql));
+    }
+    return *q;
+}
+
+QString TSendRecorder::run(zv::TQuery& q)
+{
+    if (FShared) {
+        q.ExecQuery(); // the caller's transaction: an error rolls all of it back
+        return QString();
+    }
+    try {
+        zv::ExecInWriteTransaction(q, *FTrWrite);
+    } catch (const zv::TFbError& e) {
+        const QString text = zv::OperatorMessage(e);
+        return text.isEmpty() ? QStringLiteral("?") : text;
+    }
+    return QString();
+}
+
+bool TSendRecorder::setSendDate(zv::TDateTime sent, zv::TDateTime received, const QString& name,
+                                std::int64_t seans, std::int32_t count, QStringList& errors)
+{
+    if (!FDB)
+        return true;
+    zv::TQuery& q = query(FSetSendDate, "execute procedure SET_SENDDATE (?SEND_DATE, "
+                                        "?RECIVE_DATE, ?FILENAME, ?SEANS_ID, ?ERR_COUNT)");
+    q.paramByName(QStringLiteral("SEND_DATE")).setDateTime(sent);
+    q.paramByName(QStringLiteral("RECIVE_DATE")).setDateTime(received);
+    q.paramByName(QStringLiteral("FILENAME")).setString(name);
+    q.paramByName(QStringLiteral("SEANS_ID")).setInt64(seans);
+    q.paramByName(QStringLiteral("ERR_COUNT")).setInteger(count);
+    const QString e = run(q);
+    if (!e.isEmpty())
+        errors << Msg("Отправка файла %1 не записана: %2").arg(name, e);
+    return e.isEmpty();
+}
+
+void TSendRecorder::insResult(std::int32_t code, const QString& msg, const QString& name,
+                              std::int32_t sendId, QStringList& errors)
+{
+    if (!FDB)
+        return;
+    zv::TQuery& q = query(FInsResult, "EXECUTE PROCEDURE INS_NEW_RESULT (?CODE, ?MSG, ?XMLNAME, ?SEND_ID)");
+    q.paramByName(QStringLiteral("CODE")).setInteger(code);
+    q.paramByName(QStringLiteral("MSG")).setString(msg);
+    q.paramByName(QStringLiteral("XMLNAME")).setString(name);
+    q.paramByName(QStringLiteral("SEND_ID")).setInteger(sendId);
+    const QString e = run(q);
+    if (!e.isEmpty())
+        errors << Msg("Ошибка %1 по файлу %2 не записана: %3").arg(QString::number(code), name, e);
+}
+
+bool TSendRecorder::setZipDate(std::int32_t sendId, const QString& zipName, zv::TDateTime packed,
+                               const QString& xmlName, QStringList& errors)
+{
+    if (!FDB)
+        return true;
+    zv::TQuery& q = query(FSetZipDate, "execute procedure SET_ZIPNAME_ZIPDATE (?SEND_ID, ?ZIPNAME, ?ZIP_DATE)");
+    q.paramByName(QStringLiteral("SEND_ID")).setInteger(sendId);
+    q.paramByName(QStringLiteral("ZIPNAME")).setString(zipName);
+    q.paramByName(QStringLiteral("ZIP_DATE")).setDateTime(packed);
+    const QString e = run(q);
+    if (!e.isEmpty())
+        errors << Msg("Архив файла %1 не записан: %2").arg(xmlName, e);
+    return e.isEmpty();
+}
+
+std::vector<TReplyApplied> ApplyReply(TSendRecorder& recorder, const QString& replyFile,
+                                      zv::TDateTime sendTime, zv::TDateTime replyTime,
+                                      std::vector<TSendRec>& rows)
+{
+    std::vector<TReplyApplied> out(rows.size());
+    const xmlNode* files = nullptr;
+    QStringList errors;
+    const TXmlDoc doc = LoadReply(replyFile, files, errors);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (files)
+            out[i] = ApplyToRow(recorder, files, sendTime, replyTime, rows[i]);
+        out[i].errors = errors + out[i].errors;
+    }
+    return out;
+}
+
+namespace {
+TReplyApplied ApplyOne(TSendRecorder& recorder, const QString& replyFile, zv::TDateTime sent,
+                       zv::TDateTime received, TSendRec& row)
+{
+    std::vector<TSendRec> rows{row};
+    const TReplyApplied r = ApplyReply(recorder, replyFile, sent, received, rows).front();
+    row = rows.front();
+    return r;
+}
+} // namespace
+
 TReplyApplied UpdateSendDate(zv::TDatabase& db, zv::TTransaction& trWrite,
                              const QString& replyFile, zv::TDateTime sendTime,
                              zv::TDateTime replyTime, TSendRec& row)
 {
-    return Apply(TRecorder{&db, &trWrite}, replyFile, sendTime, replyTime, row);
+    TSendRecorder recorder(&db, &trWrite);
+    return ApplyOne(recorder, replyFile, sendTime, replyTime, row);
 }
 
 TReplyApplied UpdateTestSend(const QString& replyFile, zv::TDateTime sendTime,
                              zv::TDateTime replyTime, TSendRec& row)
 {
-    return Apply(TRecorder{}, replyFile, sendTime, replyTime, row);
+    TSendRecorder recorder(nullptr, nullptr);
+    return ApplyOne(recorder, replyFile, sendTime, replyTime, row);
 }
 
 QString ReadReplyText(const QString& replyFile)

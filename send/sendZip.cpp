@@ -93,26 +93,53 @@ TZipped ZipXmlFile(std::int32_t cod, const QString& folder, const QStringList& b
     return out;
 }
 
-void SetZipDate(zv::TDatabase& db, zv::TTransaction& trWrite, zv::TDateTime packed,
-                const QString& zipName, int test, std::vector<TSendRec>& rows, QStringList& errors)
+namespace {
+void RecordZip(TSendRecorder& recorder, zv::TDateTime packed, const QString& zipName,
+               std::vector<TSendRec>& rows, QStringList& errors)
 {
     for (TSendRec& row : rows) {
-        if (test == 0) {
-            zv::TQuery q(db, trWrite);
-            q.setSQL(QStringLiteral("execute procedure SET_ZIPNAME_ZIPDATE (?SEND_ID, ?ZIPNAME, ?ZIP_DATE)"));
-            q.paramByName(QStringLiteral("SEND_ID")).setInteger(row.SendID);
-            q.paramByName(QStringLiteral("ZIPNAME")).setString(zipName);
-            q.paramByName(QStringLiteral("ZIP_DATE")).setDateTime(packed);
-            try {
-                zv::ExecInWriteTransaction(q, trWrite);
-            } catch (const zv::TFbError& e) {
-                errors << Msg("Архив файла %1 не записан: %2").arg(row.XmlName, zv::OperatorMessage(e));
-                return;
-            }
-        }
+        if (!recorder.setZipDate(row.SendID, zipName, packed, row.XmlName, errors))
+            return;
         row.ZipName = zipName;
         row.ZipDate = packed;
     }
+}
+
+// The archive and the reply recorded for the rows; the report gets what the reply says.
+void Record(TSendRecorder& recorder, bool archive, zv::TDateTime packed, const QString& zipName,
+            const QString& replyFile, zv::TDateTime t1, zv::TDateTime t2,
+            std::vector<TSendRec>& rows, TSendReport& report)
+{
+    if (archive)
+        RecordZip(recorder, packed, zipName, rows, report.errors);
+    const std::vector<TReplyApplied> applied = ApplyReply(recorder, replyFile, t1, t2, rows);
+    for (size_t i = 0; i < applied.size(); ++i) {
+        if (applied[i].matched)
+            report.matched.push_back(i);
+        for (const QString& e : applied[i].errors)
+            if (!report.errors.contains(e))
+                report.errors << e;
+        report.showReply = report.showReply || applied[i].showReply;
+    }
+}
+} // namespace
+
+namespace {
+void RollbackQuietly(zv::TTransaction& tr)
+{
+    try {
+        if (tr.active())
+            tr.Rollback();
+    } catch (...) {
+    }
+}
+} // namespace
+
+void SetZipDate(zv::TDatabase& db, zv::TTransaction& trWrite, zv::TDateTime packed,
+                const QString& zipName, int test, std::vector<TSendRec>& rows, QStringList& errors)
+{
+    TSendRecorder recorder(test == 0 ? &db : nullptr, &trWrite);
+    RecordZip(recorder, packed, zipName, rows, errors);
 }
 
 TSendReport SendDocuments(const TSendContext& ctx, const TSendAccount& account,
@@ -133,18 +160,21 @@ TSendReport SendDocuments(const TSendContext& ctx, const TSendAccount& account,
     QString posted;
     zv::TDateTime packed = 0;
     try {
+        std::vector<std::int32_t> ids;
+        for (const TSendRec& row : rows)
+            ids.push_back(row.SendID);
+        const auto docs = ReadStoredXmls(*ctx.db, *ctx.trRead, ids);
         QStringList names;
-        for (const TSendRec& row : rows) {
-            const std::optional<TStoredXml> doc = ReadStoredXml(*ctx.db, *ctx.trRead, row.SendID);
-            if (!doc)
-                throw std::runtime_error(Msg("XML-файл %1 не найден").arg(row.XmlName).toStdString());
-            const QString refusal = CheckBareName(doc->XmlName);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (i >= docs.size() || docs[i].first != rows[i].SendID)
+                throw std::runtime_error(Msg("XML-файл %1 не найден").arg(rows[i].XmlName).toStdString());
+            const TStoredXml& doc = docs[i].second;
+            const QString refusal = CheckBareName(doc.XmlName);
             if (!refusal.isEmpty())
                 throw std::runtime_error(refusal.toStdString());
-            const QString path = QDir(ctx.workDir).filePath(doc->XmlName);
-            transit.add(path);
-            WriteDocumentFile(ctx.workDir, doc->XmlName, doc->Xml);
-            names << doc->XmlName;
+            transit.add(QDir(ctx.workDir).filePath(doc.XmlName));
+            WriteDocumentFile(ctx.workDir, doc.XmlName, doc.Xml);
+            names << doc.XmlName;
         }
         if (report.archive) {
             const TZipped zipped = ZipXmlFile(account.Cod, ctx.workDir, names, ctx.clock, ctx.progress);
@@ -173,20 +203,32 @@ TSendReport SendDocuments(const TSendContext& ctx, const TSendAccount& account,
     report.sent = true;
     report.replyText = out.replyText;
 
-    // The archive is recorded only once the server has taken it.
-    if (report.archive)
-        SetZipDate(*ctx.db, *ctx.trWrite, packed, QFileInfo(posted).fileName(), test, rows,
-                   report.errors);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const TReplyApplied r = test == 0
-                                    ? UpdateSendDate(*ctx.db, *ctx.trWrite, out.replyFile, t1, t2, rows[i])
-                                    : UpdateTestSend(out.replyFile, t1, t2, rows[i]);
-        if (r.matched)
-            report.matched.push_back(i);
-        for (const QString& e : r.errors)
-            if (!report.errors.contains(e))
-                report.errors << e;
-        report.showReply = report.showReply || r.showReply;
+    // The archive is recorded only once the server has taken it. All of a real send's
+    // bookkeeping goes into one transaction; should the database refuse any of it, that is
+    // rolled back and each statement is tried in a transaction of its own, so the refusal is
+    // reported and the rest still recorded.
+    const QString zipName = QFileInfo(posted).fileName();
+    if (test != 0) {
+        TSendRecorder recorder(nullptr, nullptr);
+        Record(recorder, report.archive, packed, zipName, out.replyFile, t1, t2, rows, report);
+        return report;
+    }
+    std::vector<TSendRec> shared = rows;
+    TSendReport sharedReport = report;
+    try {
+        ctx.trWrite->StartTransaction();
+        TSendRecorder recorder(ctx.db, ctx.trWrite, true);
+        Record(recorder, report.archive, packed, zipName, out.replyFile, t1, t2, shared, sharedReport);
+        ctx.trWrite->Commit();
+        rows = shared;
+        report = sharedReport;
+    } catch (const zv::TFbError&) {
+        RollbackQuietly(*ctx.trWrite);
+        TSendRecorder recorder(ctx.db, ctx.trWrite);
+        Record(recorder, report.archive, packed, zipName, out.replyFile, t1, t2, rows, report);
+    } catch (...) {
+        RollbackQuietly(*ctx.trWrite);
+        throw;
     }
     return report;
 }

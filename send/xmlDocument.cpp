@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -48,8 +50,9 @@ TXmlDoc ParseXmlBytes(const QByteArray& bytes, QString& error)
         return nullptr;
     }
     // No DTD loading, no entity substitution, no network; errors kept, not printed.
+    // Both the documents and the saved replies are UTF-8 whatever they declare.
     TXmlDoc doc(xmlCtxtReadMemory(ctxt, bytes.constData(), static_cast<int>(bytes.size()),
-                                  nullptr, nullptr,
+                                  nullptr, "UTF-8",
                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc || !ctxt->wellFormed) {
         const xmlError* e = xmlCtxtGetLastError(ctxt);
@@ -285,6 +288,34 @@ std::optional<TStoredXml> ReadStoredXml(zv::TDatabase& db, zv::TTransaction& trR
                              q.fieldByName(QStringLiteral("XMLBLOB")).asBlob()};
         q.close();
     });
+    return out;
+}
+
+std::vector<std::pair<std::int32_t, TStoredXml>>
+ReadStoredXmls(zv::TDatabase& db, zv::TTransaction& trRead, const std::vector<std::int32_t>& sendIds)
+{
+    std::map<std::int32_t, TStoredXml> found;
+    constexpr size_t kChunk = 200; // well inside the engine's limit on an "in" list
+    zv::TQuery q(db, trRead);
+    WithRead(trRead, [&] {
+        for (size_t from = 0; from < sendIds.size(); from += kChunk) {
+            QStringList ids;
+            for (size_t i = from; i < std::min(sendIds.size(), from + kChunk); ++i)
+                ids << QString::number(sendIds[i]);
+            q.setSQL(QStringLiteral("select SEND_ID, XMLNAME, XMLBLOB from GET_XML where SEND_ID in (%1)")
+                         .arg(ids.join(QLatin1Char(','))));
+            q.ExecQuery();
+            for (; !q.eof(); q.next())
+                found[q.fieldByName(QStringLiteral("SEND_ID")).asInteger()] =
+                    TStoredXml{q.fieldByName(QStringLiteral("XMLNAME")).asString(),
+                               q.fieldByName(QStringLiteral("XMLBLOB")).asBlob()};
+            q.close();
+        }
+    });
+    std::vector<std::pair<std::int32_t, TStoredXml>> out;
+    for (const std::int32_t id : sendIds)
+        if (const auto it = found.find(id); it != found.end())
+            out.emplace_back(id, it->second);
     return out;
 }
 

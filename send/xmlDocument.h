@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace postpad {
@@ -104,6 +105,11 @@ struct TStoredXml {
 // Nothing when no document has that identifier.
 POSTPAD_API std::optional<TStoredXml> ReadStoredXml(zv::TDatabase& db, zv::TTransaction& trRead,
                                                     std::int32_t sendId);
+
+// Several stored documents in one read, in the order of the identifiers asked for; an
+// identifier no document has is left out.
+POSTPAD_API std::vector<std::pair<std::int32_t, TStoredXml>>
+ReadStoredXmls(zv::TDatabase& db, zv::TTransaction& trRead, const std::vector<std::int32_t>& sendIds);
 
 // Writes the bytes to folder/name (overwriting), after the bare-name check; raises
 // std::runtime_error with the operator's message on a refused name or a failed write.

@@ -104,6 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "<files><!-- принято --><result filename=\"zvn_7_20100306_100000000.xml\" "
                   "errcount=\"1\"><!-- x --><error code=\"7\">Ошибка</error></result></files>",
                   true, 1, {{7, "Ошибка"}}},
+        ReplyCase{"SavedAsUtf8WhateverItDeclares",
+                  "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+                  "<files><result filename=\"zvn_7_20100306_100000000.xml\" errcount=\"1\">"
+                  "<error code=\"5\">Ошибка в поле «цена»</error></result></files>",
+                  true, 1, {{5, "Ошибка в поле «цена»"}}},
         ReplyCase{"FirstNodeNotFiles", "<answer><files/></answer>", false, 0, {}},
         ReplyCase{"CountNotANumber",
                   "<files><result filename=\"zvn_7_20100306_100000000.xml\" errcount=\"два\"/></files>",

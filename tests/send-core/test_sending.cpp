@@ -298,3 +298,29 @@ TEST_F(Sending, RefusalsBeforeThePost)
     EXPECT_TRUE(server.requests().empty());
     ExpectUnchanged(rows);
 }
+
+TEST_F(Sending, DatabaseRefusalAfterTheServerTookTheArchiveIsReported)
+{
+    std::vector<postpad::TSendRec> rows = Documents(3);
+    TReplyCase reply;
+    reply.body = Results(rows);
+    CollectServer server(reply);
+    Addresses(server.url(), QString());
+    // The row claims a seance its document is not of: the database refuses its send date.
+    rows[1].SeansID = PlainSeance();
+
+    const postpad::TSendReport r = postpad::SendDocuments(ctx, holdingAccount, rows, 0);
+    ASSERT_TRUE(r.sent) << r.error.toStdString();
+    ASSERT_EQ(r.errors.size(), 1) << r.errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(r.errors.front().contains(rows[1].XmlName));
+    EXPECT_EQ(r.matched, (std::vector<size_t>{0, 2}));
+    for (size_t i : {0, 2})
+        EXPECT_NE(Db(rows[i].SendID).at("SEND_DATE").asDateTime(), postpad::EmptyDate());
+    EXPECT_EQ(Db(rows[1].SendID).at("SEND_DATE").asDateTime(), postpad::EmptyDate());
+    EXPECT_EQ(rows[1].SendDate, postpad::EmptyDate());
+    for (const postpad::TSendRec& row : rows)
+        EXPECT_FALSE(Db(row.SendID).at("ZIPNAME").asString().isEmpty());
+    // The reported errors are stored even where the send date was refused: 1 + 2.
+    EXPECT_EQ(d.count("select RESULT_ID from XML_RESULTS"), 3);
+    EXPECT_FALSE(d.t.trWrite.active());
+}
