@@ -171,9 +171,10 @@ TEST(MainRoad, RecordedSalesAreFormedSentAndAnswered)
     ASSERT_EQ(w->sendRows()->rowCount(), 1);
     const QString name = w->sendRows()->rec(0).XmlName;
     EXPECT_TRUE(name.startsWith(u("zvn_502_"))) << name.toStdString();
-    server.setReply({200, "text/xml; charset=utf-8",
-                     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<files><result filename=\"" + name.toUtf8() +
-                         "\" errcount=\"1\"><error code=\"17\">Проверьте место</error></result></files>\r\n"});
+    zvtest::TReplyCase answer;
+    answer.body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<files><result filename=\"" + name.toUtf8() +
+                  "\" errcount=\"1\"><error code=\"17\">Проверьте место</error></result></files>\r\n";
+    server.setReply(answer);
     w->sendRows()->setChecked(0, true);
     w->DM().actnSendXML->trigger();
 
