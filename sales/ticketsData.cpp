@@ -45,6 +45,31 @@ QString field(const zv::TQuery& q, const char* name)
     return q.fieldByName(QLatin1String(name)).asString();
 }
 
+// The locale's separators, read once per use rather than once per cell.
+struct TSeparators {
+    QString decimal = TicketLocale().decimalPoint();
+    QString time = TimeSeparator();
+};
+
+QString formatAmount(double value, const TSeparators& sep)
+{
+    QString text = QString::asprintf("%4.2f", value);
+    if (sep.decimal != QLatin1String("."))
+        text.replace(QLatin1Char('.'), sep.decimal);
+    return text;
+}
+
+void formatSaleMoment(double dateTime, const TSeparators& sep, QString* date, QString* time)
+{
+    int y, mo, d, h, mi, s, ms;
+    zv::DecodeDateTime(dateTime, y, mo, d, h, mi, s, ms);
+    if (date)
+        *date = QString::asprintf("%02d.%02d.%04d", d, mo, y);
+    if (time)
+        *time = QString::asprintf("%02d", h) + sep.time + QString::asprintf("%02d", mi) + sep.time +
+                QString::asprintf("%02d.%03d", s, ms);
+}
+
 } // namespace
 
 // ---- texts ----
@@ -61,11 +86,7 @@ void SetTicketLocale(const QLocale& locale)
 
 QString FormatTicketAmount(double value)
 {
-    QString text = QString::asprintf("%4.2f", value);
-    const QString sep = TicketLocale().decimalPoint();
-    if (sep != QLatin1String("."))
-        text.replace(QLatin1Char('.'), sep);
-    return text;
+    return formatAmount(value, TSeparators());
 }
 
 std::optional<double> ParseTicketAmount(const QString& text)
@@ -100,18 +121,16 @@ QString TimeSeparator()
 
 QString FormatSaleDate(double dateTime)
 {
-    int y, mo, d, h, mi, s, ms;
-    zv::DecodeDateTime(dateTime, y, mo, d, h, mi, s, ms);
-    return QString::asprintf("%02d.%02d.%04d", d, mo, y);
+    QString date;
+    formatSaleMoment(dateTime, TSeparators(), &date, nullptr);
+    return date;
 }
 
 QString FormatSaleTime(double dateTime)
 {
-    int y, mo, d, h, mi, s, ms;
-    zv::DecodeDateTime(dateTime, y, mo, d, h, mi, s, ms);
-    const QString sep = TimeSeparator();
-    return QString::asprintf("%02d", h) + sep + QString::asprintf("%02d", mi) + sep +
-           QString::asprintf("%02d.%03d", s, ms);
+    QString time;
+    formatSaleMoment(dateTime, TSeparators(), nullptr, &time);
+    return time;
 }
 
 std::optional<double> ParseSaleDateTime(const QString& date, const QString& time)
@@ -185,6 +204,7 @@ int LoadTickets(TTicketGridModel& grid, zv::TDatabase& db, zv::TTransaction& trR
                 std::int64_t seansId, bool hideReturned)
 {
     std::vector<TTicketRow> rows;
+    const TSeparators sep;
     try {
         InReadTransaction(trRead, [&] {
             zv::TQuery q(db, trRead);
@@ -202,13 +222,11 @@ int LoadTickets(TTicketGridModel& grid, zv::TDatabase& db, zv::TTransaction& trR
                 r.objects[tcSection] = value("SECTION_ID").asInteger();
                 r.cells[tcType] = field(q, "TYPENAME");
                 r.objects[tcType] = value("TYPEID").asInteger();
-                r.cells[tcPrice] = FormatTicketAmount(value("PRICE").asDouble());
-                r.cells[tcDiscount] = FormatTicketAmount(value("DISCOUNT").asDouble());
+                r.cells[tcPrice] = formatAmount(value("PRICE").asDouble(), sep);
+                r.cells[tcDiscount] = formatAmount(value("DISCOUNT").asDouble(), sep);
                 r.cells[tcSeria] = field(q, "BLANK_SERIA");
                 r.cells[tcNumber] = field(q, "BLANK_NUMBER");
-                const double saleDate = value("SALEDATE").asDateTime();
-                r.cells[tcDate] = FormatSaleDate(saleDate);
-                r.cells[tcTime] = FormatSaleTime(saleDate);
+                formatSaleMoment(value("SALEDATE").asDateTime(), sep, &r.cells[tcDate], &r.cells[tcTime]);
                 r.objects[tcTime] = value("INCLTOXML").asInteger();
                 rows.push_back(std::move(r));
             }

@@ -150,6 +150,13 @@ TEST_F(GridTest, LoadingKeepsTheModifiedFlagAndBoundsTheSpinEditors)
     placeSpin->selectAll();
     type(placeSpin, QStringLiteral("17"));
     EXPECT_EQ(grid->rows().text(1, tcPlace), QStringLiteral("17"));
+
+    // Enter goes on to the next cell, which edits at once.
+    QTest::keyClick(placeSpin, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(grid->currentIndex().column(), int(tcSection));
+    EXPECT_NE(qobject_cast<QComboBox*>(grid->indexWidget(grid->currentIndex())), nullptr);
+    EXPECT_EQ(grid->rows().text(1, tcPlace), QStringLiteral("17"));
 }
 
 TEST_F(GridTest, FormEditorsTakeTextAndDigits)
