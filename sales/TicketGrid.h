@@ -153,6 +153,16 @@ private:
 // Ticket.hdr (setLayoutFile), the test of ticket forms in use (setUseBlankSource, asked anew at
 // each edit start of the series and number columns) and where errors of its own editors go
 // (setErrorDisplay). Errors of ClearTicketGrid and LoadTickets are raised to the caller.
+//
+// Typical wiring in the window:
+//   grid->setDatabase(FDB, trRead);
+//   grid->setLayoutFile(TicketLayoutPath(app->exeName()));
+//   grid->setUseBlankSource([] { return UseBlank(); });
+//   grid->setErrorDisplay([app](const std::exception& e) { app->showException(e); });
+//   connect(grid, &TGrid::modifiedChanged, ...);
+// Rows are read and written through rows(): text/setText, saleId/setSaleId (kNewSaleId for a
+// row not yet stored), state/setState, sectionId, typeId, setObject, appendRow, deleteRow,
+// emptyRow, isEmptyRow, RowCount.
 class SALESPAD_API TGrid : public QTableView {
     Q_OBJECT
 public:
