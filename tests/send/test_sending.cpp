@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTimer>
 #include <QTreeView>
 
@@ -117,6 +118,7 @@ TEST_F(SendingTest, ThreeTickedDocumentsGoAsOneArchiveUnderTheHoldingsCode)
                      u("' and SEND_DATE <> '1899-01-01 00:00:00'")),
               u("3"));
     EXPECT_TRUE(QDir(workDir()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(w->XmlMeter()->value(), 100); // the packing was reported to the meter
 }
 
 TEST_F(SendingTest, WithoutAHoldingTheArchiveTakesTheCinemasCode)
@@ -194,6 +196,20 @@ TEST_F(SendingTest, ATestArchiveUpdatesTheRowsOnlyAndShowsTheReplyOnce)
     EXPECT_EQ(dbText(u("select count(*) from XML_FILES where ZIPNAME <> '' or SEND_DATE <> '1899-01-01 00:00:00'")),
               u("2"));
     EXPECT_TRUE(QDir(workDir()).entryList(QDir::Files).isEmpty());
+}
+
+// A reply that reports an error for no file is shown in the reply window; no row changes.
+TEST_F(SendingTest, AnErrorForNoFileOpensTheReplyWindow)
+{
+    TSendRecive* w = open();
+    server.setReply(answer("<?xml version=\"1.0\"?>\r\n<files><result errcount=\"1\">"
+                           "<error code=\"5\">Неверный логин</error></result></files>\r\n"));
+    w->sendRows()->setChecked(0, true);
+    closeTestResultWhenShown();
+    w->DM().actnSendXML->trigger();
+    EXPECT_TRUE(shownResult.contains(u("Неверный логин")));
+    EXPECT_EQ(dbText(u("select count(*) from XML_FILES where SEND_DATE <> '1899-01-01 00:00:00'")), u("2"));
+    EXPECT_EQ(docIDs(w), (std::vector<int>{5001, 5005, 5006}));
 }
 
 TEST_F(SendingTest, FailedSendsChangeNothing)
