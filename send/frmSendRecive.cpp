@@ -251,6 +251,9 @@ void TSendRecive::buildLayout()
         c->setCodeLabel(QString::fromUtf8("КОД:"));
         c->setBox(g);
         l->addWidget(c);
+        // The box is sized for its card's node under this style's title and frame.
+        c->setMinimumHeight(c->nodeHeight());
+        g->setFixedHeight(qMax(boxHeight, g->minimumSizeHint().height()));
         rightLayout->addWidget(g);
         return c;
     };
