@@ -1,9 +1,6 @@
 // PostPad's exports: the XML forming and sending window.
 #include "common/contract.h"
 #include "send/frmSendRecive.h"
-#include "send/sendFormat.h"
-
-#include <QLocale>
 
 namespace {
 
@@ -11,8 +8,6 @@ TLibraryApp lib;
 
 __attribute__((constructor)) void libraryStart()
 {
-    // Amounts and times follow the desktop's conventions as they are when the library loads.
-    postpad::SetUserLocale(QLocale::system());
     lib.ProcessDLL(1);
 }
 
