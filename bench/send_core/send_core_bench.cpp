@@ -52,14 +52,21 @@ struct FormFixture {
                                        postpad::ReadNewTickets(d.t.db, d.t.trRead, seans));
     }
 
-    // Every ticket back to "in no document".
     void reset()
     {
         d.t.exec(QStringLiteral("update SELE_TICKETS set INCL_TO_XML = 0, SEND_ID = null"));
         d.t.exec(QStringLiteral("delete from XML_FILES"));
     }
 
-    zv::TDateTime nextTime() { return At(2011, 1, 1) + (++n) / 86400000.0; }
+    // Outside the timing: every ticket back to "in no document", and a new creation time.
+    zv::TDateTime freshRound(benchmark::State& state)
+    {
+        state.PauseTiming();
+        reset();
+        const zv::TDateTime t = At(2011, 1, 1) + (++n) / 86400000.0;
+        state.ResumeTiming();
+        return t;
+    }
 };
 
 FormFixture& Form()
@@ -72,10 +79,7 @@ void BM_FormAndStore500(benchmark::State& state)
 {
     FormFixture& f = Form();
     for (auto _ : state) {
-        state.PauseTiming();
-        f.reset();
-        const zv::TDateTime t = f.nextTime();
-        state.ResumeTiming();
+        const zv::TDateTime t = f.freshRound(state);
         const postpad::TFormResult r = postpad::DocForgeOnSeans(
             f.d.t.db, f.d.t.trRead, f.d.t.trWrite, 7, U("Красный зал"), f.seance, [t] { return t; });
         if (r.kind != postpad::TFormResult::Stored)
@@ -87,10 +91,7 @@ void BM_TicketQueryPlusBareInsert500(benchmark::State& state)
 {
     FormFixture& f = Form();
     for (auto _ : state) {
-        state.PauseTiming();
-        f.reset();
-        const zv::TDateTime t = f.nextTime();
-        state.ResumeTiming();
+        const zv::TDateTime t = f.freshRound(state);
         const auto tickets = postpad::ReadNewTickets(f.d.t.db, f.d.t.trRead, f.seans);
         benchmark::DoNotOptimize(tickets.size());
         f.d.call(dbtest::sql::InsNewXml, {{"SEANSID", dbtest::I64(f.seans)},

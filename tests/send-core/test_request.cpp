@@ -240,3 +240,25 @@ TEST(SendCoreRequest, FailedSendsLeaveNoReplyFile)
         EXPECT_TRUE(QFile::exists(w.file)) << c.name;
     }
 }
+
+TEST(SendCoreRequest, RedirectsKeepThePostAndStayOnHttp)
+{
+    TReplyCase answer;
+    answer.body = "first\r\n<files/>";
+    CollectServer target(answer);
+    TReplyCase moved;
+    moved.status = 302;
+    moved.extraHeaders = {"Location: " + target.url(QStringLiteral("/moved")).toUtf8()};
+    CollectServer first(moved);
+    Workplace w(first.url());
+    const postpad::TSendOutcome r = postpad::SendXmlFile(w.settings, u("l"), u("p"), w.file, 0);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(target.lastRequest().startsWith("POST /moved HTTP/1.0\r\n"));
+    EXPECT_EQ(target.lastBody(), first.lastBody());
+
+    moved.extraHeaders = {"Location: file:///etc/passwd"};
+    first.setReply(moved);
+    const postpad::TSendOutcome refused = postpad::SendXmlFile(w.settings, u("l"), u("p"), w.file, 0);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_FALSE(QFile::exists(w.reply()));
+}

@@ -54,6 +54,19 @@ std::map<QString, QByteArray> ZipEntries(const QByteArray& archive)
     return out;
 }
 
+QByteArray Results(const std::vector<postpad::TSendRec>& rows)
+{
+    QByteArray r = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<files>";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        r += "<result filename=\"" + rows[i].XmlName.toUtf8() + "\" errcount=\"" +
+             QByteArray::number(static_cast<int>(i)) + "\">";
+        for (size_t e = 0; e < i; ++e)
+            r += "<error code=\"" + QByteArray::number(static_cast<int>(100 + e)) + "\">Ошибка</error>";
+        r += "</result>";
+    }
+    return r + "</files>";
+}
+
 class Sending : public SendCore {
 protected:
     void SetUp() override
@@ -69,6 +82,16 @@ protected:
         ctx.clock = SteppingClock(At(2010, 3, 7, 9, 0));
         ctx.options.timeoutMs = 800;
         ctx.progress = [this](double p) { progress.push_back(p); };
+    }
+
+    // A server answering with a result per row, at the real address.
+    std::unique_ptr<CollectServer> Serve(const std::vector<postpad::TSendRec>& rows)
+    {
+        TReplyCase reply;
+        reply.body = Results(rows);
+        auto server = std::make_unique<CollectServer>(reply);
+        Addresses(server->url(), QString());
+        return server;
     }
 
     void Addresses(const QString& battle, const QString& test)
@@ -128,29 +151,13 @@ protected:
     const postpad::TSendAccount holdingAccount{u("сеть@почта.рф"), u("пароль"), 10};
 };
 
-QByteArray Results(const std::vector<postpad::TSendRec>& rows)
-{
-    QByteArray r = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<files>";
-    for (size_t i = 0; i < rows.size(); ++i) {
-        r += "<result filename=\"" + rows[i].XmlName.toUtf8() + "\" errcount=\"" +
-             QByteArray::number(static_cast<int>(i)) + "\">";
-        for (size_t e = 0; e < i; ++e)
-            r += "<error code=\"" + QByteArray::number(static_cast<int>(100 + e)) + "\">Ошибка</error>";
-        r += "</result>";
-    }
-    return r + "</files>";
-}
-
 } // namespace
 
 TEST_F(Sending, ThreeDocumentsGoAsOneArchiveOfExactlyThem)
 {
     std::vector<postpad::TSendRec> rows = Documents(3);
     zvtest::writeAll(QDir(work).filePath(QStringLiteral("zvn_99_left_over.xml")), "<seans/>");
-    TReplyCase reply;
-    reply.body = Results(rows);
-    CollectServer server(reply);
-    Addresses(server.url(), QString());
+    const auto server = Serve(rows);
 
     const postpad::TSendReport r = postpad::SendDocuments(ctx, holdingAccount, rows, 0);
     ASSERT_TRUE(r.sent) << r.error.toStdString();
@@ -158,8 +165,8 @@ TEST_F(Sending, ThreeDocumentsGoAsOneArchiveOfExactlyThem)
     EXPECT_TRUE(r.archive);
     EXPECT_EQ(r.matched, (std::vector<size_t>{0, 1, 2}));
 
-    ASSERT_EQ(server.requests().size(), 1u);
-    const auto [zipName, archive] = PostedFile(server.lastBody());
+    ASSERT_EQ(server->requests().size(), 1u);
+    const auto [zipName, archive] = PostedFile(server->lastBody());
     EXPECT_TRUE(zipName.startsWith(QStringLiteral("zvn_10_20100307_0900"))) << zipName.toStdString();
     EXPECT_TRUE(zipName.endsWith(QStringLiteral(".zip")));
     const std::map<QString, QByteArray> entries = ZipEntries(archive);
@@ -189,28 +196,22 @@ TEST_F(Sending, ThreeDocumentsGoAsOneArchiveOfExactlyThem)
 TEST_F(Sending, ArchiveNameFromTheCinemaWhenThereIsNoHolding)
 {
     std::vector<postpad::TSendRec> rows = Documents(2);
-    TReplyCase reply;
-    reply.body = Results(rows);
-    CollectServer server(reply);
-    Addresses(server.url(), QString());
+    const auto server = Serve(rows);
     const postpad::TSendReport r = postpad::SendDocuments(ctx, {u("кино"), u("п"), 7}, rows, 0);
     ASSERT_TRUE(r.sent) << r.error.toStdString();
-    EXPECT_TRUE(PostedFile(server.lastBody()).first.startsWith(QStringLiteral("zvn_7_")));
-    EXPECT_TRUE(server.lastBody().contains(u("кино").toUtf8()));
+    EXPECT_TRUE(PostedFile(server->lastBody()).first.startsWith(QStringLiteral("zvn_7_")));
+    EXPECT_TRUE(server->lastBody().contains(u("кино").toUtf8()));
 }
 
 TEST_F(Sending, SingleRealSendPostsTheDocumentAlone)
 {
     std::vector<postpad::TSendRec> rows = Documents(1);
-    TReplyCase reply;
-    reply.body = Results(rows);
-    CollectServer server(reply);
-    Addresses(server.url(), QString());
+    const auto server = Serve(rows);
 
     const postpad::TSendReport r = postpad::SendDocuments(ctx, holdingAccount, rows, 0);
     ASSERT_TRUE(r.sent) << r.error.toStdString();
     EXPECT_FALSE(r.archive);
-    const auto [name, bytes] = PostedFile(server.lastBody());
+    const auto [name, bytes] = PostedFile(server->lastBody());
     EXPECT_EQ(name, rows[0].XmlName);
     EXPECT_EQ(bytes, Stored(rows[0].SendID));
     EXPECT_EQ(r.matched, std::vector<size_t>{0});
@@ -302,10 +303,7 @@ TEST_F(Sending, RefusalsBeforeThePost)
 TEST_F(Sending, DatabaseRefusalAfterTheServerTookTheArchiveIsReported)
 {
     std::vector<postpad::TSendRec> rows = Documents(3);
-    TReplyCase reply;
-    reply.body = Results(rows);
-    CollectServer server(reply);
-    Addresses(server.url(), QString());
+    const auto server = Serve(rows);
     // The row claims a seance its document is not of: the database refuses its send date.
     rows[1].SeansID = PlainSeance();
 
