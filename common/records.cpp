@@ -1,52 +1,11 @@
 #include "common/records.h"
 
 #include <QDate>
-#include <array>
 #include <cmath>
-#include <iconv.h>
-#include <mutex>
 
 namespace zv {
 
 namespace {
-
-// The upper half of Windows-1251 as Unicode, read once from the system's converter;
-// 0 where the code page has no character (0x98).
-struct Cp1251Table {
-    std::array<char16_t, 128> high{};
-    std::array<unsigned char, 65536> reverse{}; // 0: not in the code page
-
-    Cp1251Table()
-    {
-        iconv_t cd = iconv_open("UTF-16LE", "WINDOWS-1251");
-        for (int b = 0x80; b <= 0xFF; ++b) {
-            char in = static_cast<char>(b);
-            char16_t out = 0;
-            char* inp = &in;
-            size_t inLeft = 1;
-            char* outp = reinterpret_cast<char*>(&out);
-            size_t outLeft = sizeof(out);
-            if (cd != reinterpret_cast<iconv_t>(-1) &&
-                iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1) && outLeft == 0) {
-                high[static_cast<size_t>(b - 0x80)] = out;
-                reverse[out] = static_cast<unsigned char>(b);
-            } else if (b >= 0xC0) {
-                // А..я lie in order; kept even if the converter is missing.
-                out = static_cast<char16_t>(0x0410 + (b - 0xC0));
-                high[static_cast<size_t>(b - 0x80)] = out;
-                reverse[out] = static_cast<unsigned char>(b);
-            }
-        }
-        if (cd != reinterpret_cast<iconv_t>(-1))
-            iconv_close(cd);
-    }
-};
-
-const Cp1251Table& table()
-{
-    static const Cp1251Table t;
-    return t;
-}
 
 QLocale& storedLocale()
 {
@@ -88,55 +47,13 @@ TSeansRec seansFromRow(const TQuery& q, const char* total, const char* annul, co
 
 } // namespace
 
-bool InCp1251(char16_t c)
-{
-    return c < 0x80 || table().reverse[c] != 0;
-}
-
-QByteArray ToCp1251(const QString& text)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    const auto& rev = table().reverse;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            ++i; // one character, outside the code page
-            out.append('?');
-            continue;
-        }
-        const char16_t u = c.unicode();
-        if (u < 0x80)
-            out.append(static_cast<char>(u));
-        else
-            out.append(rev[u] ? static_cast<char>(rev[u]) : '?');
-    }
-    return out;
-}
-
-QString FromCp1251(const QByteArray& bytes)
-{
-    QString out;
-    out.reserve(bytes.size());
-    const auto& high = table().high;
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80)
-            out.append(QChar(static_cast<char16_t>(b)));
-        else
-            out.append(high[b - 0x80] ? QChar(high[b - 0x80]) : QLatin1Char('?'));
-    }
-    return out;
-}
-
 QString AnsiCut(const QString& text, int maxBytes)
 {
     // Most texts already fit: keep them as they are.
     if (text.size() <= maxBytes) {
-        const auto& rev = table().reverse;
         bool fits = true;
         for (const QChar c : text)
-            if (c.unicode() >= 0x80 && !rev[c.unicode()]) {
+            if (!InCp1251(c.unicode()) || c.isSurrogate()) {
                 fits = false;
                 break;
             }

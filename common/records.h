@@ -3,6 +3,8 @@
 // single-byte copies in Windows-1251, cut to the field's length in bytes.
 #pragma once
 
+#include "common/cp1251.h"
+
 #include "common/database.h"
 
 #include <QLocale>
@@ -26,11 +28,6 @@ constexpr int FilmName = 255;
 constexpr int PUNumber = 20;
 } // namespace RecLen
 
-// True when the character (a UTF-16 unit outside the surrogate range) has a Windows-1251 byte.
-bool InCp1251(char16_t c);
-// The text as Windows-1251 bytes; a character the code page lacks becomes '?'.
-QByteArray ToCp1251(const QString& text);
-QString FromCp1251(const QByteArray& bytes);
 // A single-byte copy cut to maxBytes bytes, held as Unicode again: what a record keeps.
 QString AnsiCut(const QString& text, int maxBytes);
 
