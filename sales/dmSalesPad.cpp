@@ -349,6 +349,17 @@ void TSalesPadDM::actnSaveTicketsExecute()
     });
 }
 
+QList<int> TSalesPadDM::rowsToVisit(sales::TGrid* grid, bool& several)
+{
+    QList<int> rows = grid->SelectedRows();
+    several = rows.size() > 1;
+    if (!several)
+        rows = {grid->CurrentRow()};
+    // From the last to the first, so that removing a row leaves the others' numbers.
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    return rows;
+}
+
 std::int64_t TSalesPadDM::treeSeans(TInputSeansData* w)
 {
     TOrgTreeItem* item = NodeItem(w->OrgTree()->currentItem());
@@ -365,16 +376,13 @@ void TSalesPadDM::actnDelTicketsExecute()
         TInputSeansData* w = activeInput();
         if (!w)
             return;
-        sales::TGrid* grid = w->TGrid();
-        sales::TTicketGridModel& rows = grid->rows();
-        const QList<int> selected = grid->SelectedRows();
-        const bool several = selected.size() > 1;
+        sales::TTicketGridModel& rows = w->TGrid()->rows();
+        bool several = false;
+        const QList<int> visit = rowsToVisit(w->TGrid(), several);
         if (!zv::MessageBox::question(
                 w, QString::fromUtf8(several ? "ВНИМАНИЕ!!!\r\nБудут удалены все выделенные билеты\r\nПродолжить?"
                                              : "Внимание!!!\r\nБудет удален текущий билет. Продолжить?")))
             return;
-        QList<int> visit = several ? selected : QList<int>{grid->CurrentRow()};
-        std::sort(visit.begin(), visit.end(), std::greater<int>());
         bool stored = false;
         for (const int row : visit) {
             if (rows.state(row) != 0)
@@ -403,12 +411,9 @@ void TSalesPadDM::actnResetTicketsExecute()
         TInputSeansData* w = activeInput();
         if (!w)
             return;
-        sales::TGrid* grid = w->TGrid();
-        sales::TTicketGridModel& rows = grid->rows();
-        const QList<int> selected = grid->SelectedRows();
-        const bool several = selected.size() > 1;
-        QList<int> visit = several ? selected : QList<int>{grid->CurrentRow()};
-        std::sort(visit.begin(), visit.end(), std::greater<int>());
+        sales::TTicketGridModel& rows = w->TGrid()->rows();
+        bool several = false;
+        QList<int> visit = rowsToVisit(w->TGrid(), several);
         visit.erase(std::remove_if(visit.begin(), visit.end(), [&](int r) { return rows.isEmptyRow(r); }),
                     visit.end());
         if (visit.isEmpty())

@@ -15,6 +15,9 @@
 class QAction;
 class QMenu;
 class TInputSeansData;
+namespace sales {
+class TGrid;
+}
 
 namespace sales {
 
@@ -137,6 +140,9 @@ private:
     // The seance the delete and return actions work on: the tree's selected seance (the
     // seance card's when the selection is elsewhere); -1 for none.
     static std::int64_t treeSeans(TInputSeansData* w);
+    // The grid rows a delete or return visits: the selected rows when there are several
+    // (`several` set), else the current row; from the last to the first.
+    static QList<int> rowsToVisit(sales::TGrid* grid, bool& several);
     // The procedure components, bound to the window's connection and write transaction.
     zv::TQuery& procedure(std::unique_ptr<zv::TQuery>& slot, zv::TDatabase*& boundTo, TInputSeansData* w,
                           const QString& sql);
