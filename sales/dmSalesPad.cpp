@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <chrono>
@@ -19,6 +20,29 @@ namespace {
 QString u8(const char* s)
 {
     return QString::fromUtf8(s);
+}
+
+// The action images the ticket actions show: 1 delete, 3 save.
+QIcon ActionEnabled(int index)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (index == 1) { // a red cross
+        p.setPen(QPen(QColor(200, 0, 0), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(3, 3, 12, 12);
+        p.drawLine(12, 3, 3, 12);
+    } else if (index == 3) { // a diskette
+        p.setPen(QColor(0, 0, 96));
+        p.setBrush(QColor(40, 70, 160));
+        p.drawRect(1, 1, 13, 13);
+        p.setBrush(Qt::white);
+        p.drawRect(4, 1, 7, 5);
+        p.setBrush(QColor(200, 200, 200));
+        p.drawRect(3, 9, 9, 5);
+    }
+    return QIcon(pm);
 }
 
 } // namespace
@@ -69,10 +93,12 @@ TSalesPadDM::TSalesPadDM(TChildWindow* owner) : FOwner(owner), FRandom(SeedClock
     actn15Tickets = make("actn15Tickets", "15 билетов", &TSalesPadDM::actn15TicketsExecute);
     actn20Tickets = make("actn20Tickets", "20 билетов", &TSalesPadDM::actn20TicketsExecute);
     actnSaveTickets = make("actnSaveTickets", "Сохранить", &TSalesPadDM::actnSaveTicketsExecute);
+    actnSaveTickets->setIcon(ActionEnabled(3));
     actnResetTickets = make("actnResetTickets", "Возврат", &TSalesPadDM::actnResetTicketsExecute);
     actnHideReset = make("actnHideReset", "Скрывать возвращенные", &TSalesPadDM::actnHideResetExecute);
     actnHideReset->setCheckable(true);
     actnDelTickets = make("actnDelTickets", "Удалить", &TSalesPadDM::actnDelTicketsExecute);
+    actnDelTickets->setIcon(ActionEnabled(1));
 
     auto menu = [&](const char* name) {
         auto* m = new QMenu(owner);
@@ -272,49 +298,23 @@ void TSalesPadDM::actn20TicketsExecute()
     addTicketsExecute(20, kNoSeans);
 }
 
-zv::TQuery& TSalesPadDM::procedure(std::unique_ptr<zv::TQuery>& slot, zv::TDatabase*& boundTo, TInputSeansData* w,
-                                   const QString& sql)
+std::pair<zv::TDatabase*, zv::TTransaction*> TSalesPadDM::writeDb(TInputSeansData* w)
 {
     if (!w->FDB() || !w->trWrite())
         throw zv::TFbError(QStringLiteral("Database not connected"));
-    if (!slot || boundTo != w->FDB()) {
-        slot = std::make_unique<zv::TQuery>(*w->FDB(), *w->trWrite());
+    return {w->FDB(), w->trWrite()};
+}
+
+zv::TQuery& TSalesPadDM::procedure(std::unique_ptr<zv::TQuery>& slot, zv::TDatabase*& boundTo, TInputSeansData* w,
+                                   const QString& sql)
+{
+    const auto [db, tr] = writeDb(w);
+    if (!slot || boundTo != db) {
+        slot = std::make_unique<zv::TQuery>(*db, *tr);
         slot->setSQL(sql);
-        boundTo = w->FDB();
+        boundTo = db;
     }
     return *slot;
-}
-
-std::int64_t TSalesPadDM::InsertTicketRow(int Row, std::int64_t SeansID)
-{
-    TInputSeansData* w = activeInput();
-    if (!w)
-        return kNewSaleId;
-    const TTicketValues v = RowValues(w->TGrid()->rows(), Row);
-    try {
-        return InsertTicket(procedure(InsNewTicket, FInsDB, w, InsNewTicketSQL()), *w->trWrite(), v, SeansID,
-                            UseBlank(w->settingsFile()));
-    } catch (const zv::TFbError& e) {
-        zv::MessageBox::plain(w, zv::OperatorMessage(e));
-        return kNewSaleId;
-    }
-}
-
-bool TSalesPadDM::UpdateTicketRow(int Row, std::int64_t SeansID)
-{
-    TInputSeansData* w = activeInput();
-    if (!w)
-        return false;
-    sales::TTicketGridModel& rows = w->TGrid()->rows();
-    const TTicketValues v = RowValues(rows, Row);
-    try {
-        sales::UpdateTicket(procedure(UpdateTicket, FUpdDB, w, UpdateTicketSQL()), *w->trWrite(), rows.saleId(Row), v,
-                     SeansID);
-        return true;
-    } catch (const zv::TFbError& e) {
-        zv::MessageBox::plain(w, zv::OperatorMessage(e));
-        return false;
-    }
 }
 
 void TSalesPadDM::actnSaveTicketsExecute()
@@ -383,6 +383,7 @@ void TSalesPadDM::actnDelTicketsExecute()
                 w, QString::fromUtf8(several ? "ВНИМАНИЕ!!!\r\nБудут удалены все выделенные билеты\r\nПродолжить?"
                                              : "Внимание!!!\r\nБудет удален текущий билет. Продолжить?")))
             return;
+        const auto [db, trWrite] = writeDb(w);
         bool stored = false;
         for (const int row : visit) {
             if (rows.state(row) != 0)
@@ -390,7 +391,7 @@ void TSalesPadDM::actnDelTicketsExecute()
             const std::int64_t saleId = rows.saleId(row);
             if (saleId != kNewSaleId && !rows.isEmptyRow(row)) {
                 try {
-                    DeleteTicket(*w->FDB(), *w->trWrite(), saleId);
+                    DeleteTicket(*db, *trWrite, saleId);
                     stored = true;
                 } catch (const zv::TFbError& e) {
                     zv::MessageBox::plain(w, zv::OperatorMessage(e));

@@ -120,10 +120,6 @@ public:
     // Appends Count rows with defaults to the grid of the window in front; Number is left one
     // past the last form number used while forms are in use.
     void AddTickets(int Count, const QString& Seria, std::int32_t& Number);
-    // One grid row as a new sale (its new identifier, or -1 after a database error, whose
-    // message has been shown) or over its stored sale (false after an error).
-    std::int64_t InsertTicketRow(int Row, std::int64_t SeansID);
-    bool UpdateTicketRow(int Row, std::int64_t SeansID);
     // Reads the seance's totals anew into the seance card and the tree's seance record.
     void RefreshSeansTotals(std::int64_t SeansID);
 
@@ -143,6 +139,8 @@ private:
     // The grid rows a delete or return visits: the selected rows when there are several
     // (`several` set), else the current row; from the last to the first.
     static QList<int> rowsToVisit(sales::TGrid* grid, bool& several);
+    // The window's connection and write transaction; an error when it has none.
+    static std::pair<zv::TDatabase*, zv::TTransaction*> writeDb(TInputSeansData* w);
     // The procedure components, bound to the window's connection and write transaction.
     zv::TQuery& procedure(std::unique_ptr<zv::TQuery>& slot, zv::TDatabase*& boundTo, TInputSeansData* w,
                           const QString& sql);

@@ -435,8 +435,8 @@ void TInputSeansData::OrgTreeCollapsing(QTreeWidgetItem* Node)
     if (FReexpanding)
         return;
     // A collapse by the operator that did not pass the question (the tree asks first for the
-    // ways it knows) is undone when the answer is No; the code's own collapses never ask.
-    if (!FOrgTree->collapseAgreed() && !FOrgTree->askingModel()->quiet() && !MayDiscardSales()) {
+    // ways it knows) is undone when the answer is No; collapses the code makes never ask.
+    if (FOrgTree->operatorAction() && !FOrgTree->collapseAgreed() && !MayDiscardSales()) {
         FReexpanding = true;
         FOrgTree->expandItem(Node);
         FReexpanding = false;

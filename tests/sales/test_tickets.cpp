@@ -527,3 +527,24 @@ TEST_F(Tickets, SaveWithoutASeanceOnTheCard)
     w->DM().actnSaveTickets->trigger();
     EXPECT_EQ(shownTexts(), QStringList{u("Не указан сеанс для сохраняемых/обновляемых билетов!")});
 }
+
+// A desktop whose short date and time separator differ from the grid's own formats: the day
+// node follows the desktop, the sale date and time are read back in the grid's format.
+TEST_F(Tickets, SaleMomentsReadBackInTheFormatThatWroteThem)
+{
+    const QLocale finnish(QLocale::Finnish, QLocale::Finland);
+    zv::SetUserLocale(finnish);
+    sales::SetTicketLocale(finnish);
+    TInputSeansData* w = openOnSeance({u("Сеть"), u("Октябрь"), u("Зал 1"), u("7.3.2026"), u("18.00")});
+    ASSERT_NE(w->SeansGrid()->seans(), nullptr);
+    w->DM().actnOneTicket->trigger();
+    EXPECT_EQ(rows(w).text(1, tcDate), u("07.03.2026"));
+    EXPECT_TRUE(rows(w).text(1, tcTime).startsWith(u("17.59."))) << rows(w).text(1, tcTime).toStdString();
+    w->DM().actnSaveTickets->trigger();
+    EXPECT_TRUE(zv::MessageBox::shown().empty());
+    const QString t = rows(w).text(1, tcTime);
+    EXPECT_EQ(scalar(u("select SALE_DATE from SELE_TICKETS")),
+              u("07.03.2026 17:59:%1").arg(t.mid(6, 2)));
+    EXPECT_EQ(scalar(u("select extract(millisecond from SALE_DATE) from SELE_TICKETS")).toDouble(),
+              t.mid(9, 3).toDouble());
+}

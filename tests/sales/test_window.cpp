@@ -181,12 +181,12 @@ TEST_F(InputWindow, CollapseByKeyOrDoubleClickAsksToo)
     QTest::mouseDClick(w->OrgTree()->viewport(), Qt::LeftButton, {}, w->OrgTree()->visualItemRect(room).center());
     EXPECT_TRUE(room->isExpanded());
     EXPECT_EQ(zv::MessageBox::shown().size(), 2u);
-    // A collapse that reaches the tree some other way is undone on No.
-    zv::MessageBox::queueAnswer(TMsgButton::No);
+    // A collapse the code makes does not ask.
     w->OrgTree()->collapseItem(room);
-    EXPECT_TRUE(room->isExpanded());
-    EXPECT_GT(room->childCount(), 0);
-    EXPECT_EQ(zv::MessageBox::shown().size(), 3u);
+    EXPECT_FALSE(room->isExpanded());
+    EXPECT_EQ(room->childCount(), 0);
+    EXPECT_EQ(zv::MessageBox::shown().size(), 2u);
+    EXPECT_TRUE(w->ticketsModified());
 }
 
 TEST_F(InputWindow, CollapsingANodeWithoutTheSelectionLeavesTheCards)
@@ -213,6 +213,8 @@ TEST_F(InputWindow, ChangesTheCodeMakesNeverAsk)
     w->setTicketsModified(true);
     w->GetRoomList(seans->parent()->parent()->parent(), 10);
     EXPECT_EQ(w->OrgTree()->currentItem()->text(0), u("Зал 1"));
+    w->OrgTree()->setCurrentItem(node(w, {u("Ролан")}));
+    EXPECT_EQ(w->OrgTree()->currentItem()->text(0), u("Ролан"));
     w->GetOrgList(-1);
     EXPECT_EQ(w->OrgTree()->currentItem(), w->OrgTree()->topLevelItem(0));
     EXPECT_TRUE(zv::MessageBox::shown().empty());
