@@ -260,6 +260,27 @@ TOrgTreeItem* TInputSeansData::makeNode(TNodeRec rec, const QString& text, bool 
     return item;
 }
 
+QString TInputSeansData::NodeText(const TNodeRec& rec)
+{
+    if (const auto* org = std::get_if<zv::TOrgRec>(&rec.LevelData))
+        return org->OrgName;
+    if (const auto* room = std::get_if<zv::TRoomRec>(&rec.LevelData))
+        return room->RoomName;
+    if (const auto* day = std::get_if<zv::TDateRec>(&rec.LevelData))
+        return zv::ShortDateText(day->SeansDate);
+    if (const auto* seans = std::get_if<zv::TSeansRec>(&rec.LevelData))
+        return zv::TimeText(seans->SeansTime);
+    return {};
+}
+
+TOrgTreeItem* TInputSeansData::AddTreeNode(QTreeWidgetItem* parent, TNodeRec rec, bool children)
+{
+    const QString text = NodeText(rec);
+    TOrgTreeItem* item = makeNode(std::move(rec), text, children);
+    insertNodes(parent, {item}, nullptr);
+    return item;
+}
+
 void TInputSeansData::insertNodes(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& items,
                                   QTreeWidgetItem* selected)
 {

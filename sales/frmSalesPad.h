@@ -37,6 +37,13 @@ public:
     void GetDateList(QTreeWidgetItem* Node, const QString& SelectDate);
     void GetSeansList(QTreeWidgetItem* Node, std::int64_t SelectSeansID);
 
+    // Adds one node as the last child of `parent` (a root node when null), with the text its
+    // record gives it; for the actions that create holdings, cinemas, rooms and show days.
+    sales::TOrgTreeItem* AddTreeNode(QTreeWidgetItem* parent, sales::TNodeRec rec, bool children);
+    // The text a node shows for its record: the name, the day in the desktop's short date,
+    // the seance's start "hh:nn".
+    static QString NodeText(const sales::TNodeRec& rec);
+
     // Card setters.
     void SetCurrentHolding(QTreeWidgetItem* Node);
     void SetCurrentOrg(QTreeWidgetItem* Node);

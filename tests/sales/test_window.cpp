@@ -221,6 +221,24 @@ TEST_F(InputWindow, ChangesTheCodeMakesNeverAsk)
     EXPECT_TRUE(w->ticketsModified());
 }
 
+TEST_F(InputWindow, NodesAddedByTheCodeShowTheirRecordsText)
+{
+    TInputSeansData* w = open();
+    QTreeWidgetItem* room = node(w, {u("Ролан"), u("Малый")});
+    w->OrgTree()->expandItem(room);
+    const int before = room->childCount();
+    zv::TDateRec day{11, zv::EncodeDateTime(2026, 4, 1)};
+    sales::TOrgTreeItem* item = w->AddTreeNode(room, {sales::nkDay, day}, true);
+    EXPECT_EQ(room->childCount(), before + 1);
+    EXPECT_EQ(item->text(0), u("01.04.2026"));
+    EXPECT_EQ(item->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    zv::TOrgRec org;
+    org.OrgName = u("Новая сеть");
+    org.OrgType = u("h");
+    EXPECT_EQ(w->AddTreeNode(nullptr, {sales::nkHolding, org}, false)->text(0), u("Новая сеть"));
+    EXPECT_EQ(w->OrgTree()->topLevelItemCount(), 3);
+}
+
 TEST_F(InputWindow, MenusOfGroupsThreeAndFour)
 {
     TInputSeansData* w = open();
