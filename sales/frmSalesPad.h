@@ -37,6 +37,13 @@ public:
     void GetDateList(QTreeWidgetItem* Node, const QString& SelectDate);
     void GetSeansList(QTreeWidgetItem* Node, std::int64_t SelectSeansID);
 
+    // Adds one node as the last child of `parent` (a root node when null), with the text its
+    // record gives it; for the actions that create holdings, cinemas, rooms and show days.
+    sales::TOrgTreeItem* AddTreeNode(QTreeWidgetItem* parent, sales::TNodeRec rec, bool children);
+    // The text a node shows for its record: the name, the day in the desktop's short date,
+    // the seance's start "hh:nn".
+    static QString NodeText(const sales::TNodeRec& rec);
+
     // Card setters.
     void SetCurrentHolding(QTreeWidgetItem* Node);
     void SetCurrentOrg(QTreeWidgetItem* Node);
@@ -91,9 +98,14 @@ private:
     void ShowNodeOnCards(QTreeWidgetItem* Node);
     // A setter's reset of the grid (deferred while the cards are being filled).
     void resetGridBelowCards();
+    // Empties the cards below `card` and resets the grid.
+    void emptyCardsBelow(const zv::TRecordCard* card);
+    // The holding and cinema setters.
+    void setOrgCard(zv::TRecordCard* card, QTreeWidgetItem* Node);
 
     // Deletes a node's children without asking (their records go with them).
     void deleteChildren(QTreeWidgetItem* Node);
+    class TNodeBatch;
     sales::TOrgTreeItem* makeNode(sales::TNodeRec rec, const QString& text, bool children);
     void insertNodes(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& items, QTreeWidgetItem* selected);
     void selectQuietly(QTreeWidgetItem* Node);

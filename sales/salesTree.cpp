@@ -39,7 +39,7 @@ TAskingSelectionModel::TAskingSelectionModel(QAbstractItemModel* model, QObject*
 
 void TAskingSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
 {
-    if (FQuiet == 0) {
+    if (asking()) {
         if (FRefused)
             return;
         if (index != currentIndex() && mayMove && !mayMove(index)) {
@@ -52,14 +52,14 @@ void TAskingSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelec
 
 void TAskingSelectionModel::select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
 {
-    if (FQuiet == 0 && FRefused)
+    if (asking() && FRefused)
         return;
     QItemSelectionModel::select(index, command);
 }
 
 void TAskingSelectionModel::select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command)
 {
-    if (FQuiet == 0 && FRefused)
+    if (asking() && FRefused)
         return;
     QItemSelectionModel::select(selection, command);
 }
@@ -130,7 +130,7 @@ bool TOrgTree::agreeToCollapse(QTreeWidgetItem* item)
 
 void TOrgTree::mousePressEvent(QMouseEvent* event)
 {
-    FSel->userEventStarts();
+    TAskingSelectionModel::TUserEvent user(FSel, true);
     QTreeWidgetItem* item = itemAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && onBranchSign(item, event->position().toPoint()) && item->isExpanded()) {
         if (!agreeToCollapse(item)) {
@@ -145,8 +145,21 @@ void TOrgTree::mousePressEvent(QMouseEvent* event)
     QTreeWidget::mousePressEvent(event);
 }
 
+void TOrgTree::mouseMoveEvent(QMouseEvent* event)
+{
+    TAskingSelectionModel::TUserEvent user(FSel, false);
+    QTreeWidget::mouseMoveEvent(event);
+}
+
+void TOrgTree::mouseReleaseEvent(QMouseEvent* event)
+{
+    TAskingSelectionModel::TUserEvent user(FSel, false);
+    QTreeWidget::mouseReleaseEvent(event);
+}
+
 void TOrgTree::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    TAskingSelectionModel::TUserEvent user(FSel, false);
     QTreeWidget::mouseDoubleClickEvent(event);
     QTreeWidgetItem* item = itemAt(event->position().toPoint());
     if (!item || event->button() != Qt::LeftButton || onBranchSign(item, event->position().toPoint()))
@@ -166,7 +179,7 @@ void TOrgTree::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TOrgTree::keyPressEvent(QKeyEvent* event)
 {
-    FSel->userEventStarts();
+    TAskingSelectionModel::TUserEvent user(FSel, true);
     QTreeWidgetItem* item = currentItem();
     const bool collapses = item && item->isExpanded() &&
                            ((event->key() == Qt::Key_Left && !(event->modifiers() & Qt::ControlModifier)) ||

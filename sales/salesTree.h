@@ -41,9 +41,10 @@ SALESPAD_API int NodeDepth(const QTreeWidgetItem* item);
 // The ancestor `up` levels above (0: the item itself); null when there is none.
 SALESPAD_API QTreeWidgetItem* Ancestor(QTreeWidgetItem* item, int up);
 
-// A selection model that asks before the current node moves. A refused move also refuses
-// the selection changes of the same mouse or key event. Changes the code makes inside a
-// TQuiet scope never ask.
+// A selection model that asks before the operator moves the current node. A refused move
+// also refuses the selection changes of the rest of the same gesture. Only changes made
+// while an operator's mouse or key event is handled ask; the code's own never do (and a
+// TQuiet scope keeps even those inside an event from asking).
 class SALESPAD_API TAskingSelectionModel : public QItemSelectionModel {
     Q_OBJECT
 public:
@@ -56,9 +57,9 @@ public:
     void select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override;
     void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override;
 
-    // A new operator event starts: a refusal of the previous one no longer holds.
-    void userEventStarts() { FRefused = false; }
-    bool quiet() const { return FQuiet > 0; }
+    // True while an operator's event is handled and no quiet scope is open.
+    bool asking() const { return FUser > 0 && FQuiet == 0; }
+    bool quiet() const { return !asking(); }
 
     class TQuiet {
     public:
@@ -71,8 +72,27 @@ public:
         TAskingSelectionModel* FM;
     };
 
+    // An operator's event on the view; `gesture` starts a new one (a press), whose refusal
+    // holds until the next.
+    class TUserEvent {
+    public:
+        TUserEvent(TAskingSelectionModel* m, bool gesture) : FM(m)
+        {
+            if (gesture)
+                FM->FRefused = false;
+            ++FM->FUser;
+        }
+        ~TUserEvent() { --FM->FUser; }
+        TUserEvent(const TUserEvent&) = delete;
+        TUserEvent& operator=(const TUserEvent&) = delete;
+
+    private:
+        TAskingSelectionModel* FM;
+    };
+
 private:
     int FQuiet = 0;
+    int FUser = 0;
     bool FRefused = false;
 };
 
@@ -84,8 +104,8 @@ public:
 };
 
 // The tree view. The operator's collapse requests (branch sign, double click, Left or
-// Minus key) go through `mayCollapse` first; a collapse that comes some other way while
-// `mayCollapse` would refuse is undone by the window.
+// Minus key) go through `mayCollapse` first; a collapse by the operator that comes some
+// other way is for the window to undo when it must.
 class SALESPAD_API TOrgTree : public QTreeWidget {
     Q_OBJECT
 public:
@@ -98,9 +118,13 @@ public:
     QPoint branchSignPos(QTreeWidgetItem* item) const;
     // True while the operator's collapse request, already agreed, is carried out.
     bool collapseAgreed() const { return FAgreed; }
+    // True while an operator's mouse or key event is handled (outside quiet scopes).
+    bool operatorAction() const { return FSel->asking(); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -3,6 +3,7 @@
 #include "sales_fixture.h"
 
 #include <QAction>
+#include <QImage>
 #include <QGroupBox>
 #include <QMenu>
 
@@ -180,12 +181,12 @@ TEST_F(InputWindow, CollapseByKeyOrDoubleClickAsksToo)
     QTest::mouseDClick(w->OrgTree()->viewport(), Qt::LeftButton, {}, w->OrgTree()->visualItemRect(room).center());
     EXPECT_TRUE(room->isExpanded());
     EXPECT_EQ(zv::MessageBox::shown().size(), 2u);
-    // A collapse that reaches the tree some other way is undone on No.
-    zv::MessageBox::queueAnswer(TMsgButton::No);
+    // A collapse the code makes does not ask.
     w->OrgTree()->collapseItem(room);
-    EXPECT_TRUE(room->isExpanded());
-    EXPECT_GT(room->childCount(), 0);
-    EXPECT_EQ(zv::MessageBox::shown().size(), 3u);
+    EXPECT_FALSE(room->isExpanded());
+    EXPECT_EQ(room->childCount(), 0);
+    EXPECT_EQ(zv::MessageBox::shown().size(), 2u);
+    EXPECT_TRUE(w->ticketsModified());
 }
 
 TEST_F(InputWindow, CollapsingANodeWithoutTheSelectionLeavesTheCards)
@@ -212,10 +213,30 @@ TEST_F(InputWindow, ChangesTheCodeMakesNeverAsk)
     w->setTicketsModified(true);
     w->GetRoomList(seans->parent()->parent()->parent(), 10);
     EXPECT_EQ(w->OrgTree()->currentItem()->text(0), u("Зал 1"));
+    w->OrgTree()->setCurrentItem(node(w, {u("Ролан")}));
+    EXPECT_EQ(w->OrgTree()->currentItem()->text(0), u("Ролан"));
     w->GetOrgList(-1);
     EXPECT_EQ(w->OrgTree()->currentItem(), w->OrgTree()->topLevelItem(0));
     EXPECT_TRUE(zv::MessageBox::shown().empty());
     EXPECT_TRUE(w->ticketsModified());
+}
+
+TEST_F(InputWindow, NodesAddedByTheCodeShowTheirRecordsText)
+{
+    TInputSeansData* w = open();
+    QTreeWidgetItem* room = node(w, {u("Ролан"), u("Малый")});
+    w->OrgTree()->expandItem(room);
+    const int before = room->childCount();
+    zv::TDateRec day{11, zv::EncodeDateTime(2026, 4, 1)};
+    sales::TOrgTreeItem* item = w->AddTreeNode(room, {sales::nkDay, day}, true);
+    EXPECT_EQ(room->childCount(), before + 1);
+    EXPECT_EQ(item->text(0), u("01.04.2026"));
+    EXPECT_EQ(item->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    zv::TOrgRec org;
+    org.OrgName = u("Новая сеть");
+    org.OrgType = u("h");
+    EXPECT_EQ(w->AddTreeNode(nullptr, {sales::nkHolding, org}, false)->text(0), u("Новая сеть"));
+    EXPECT_EQ(w->OrgTree()->topLevelItemCount(), 3);
 }
 
 TEST_F(InputWindow, MenusOfGroupsThreeAndFour)
@@ -269,6 +290,9 @@ TEST_F(InputWindow, PaintsTheTreeAndTheCards)
     QTreeWidgetItem* seans = node(w, {u("Сеть"), u("Октябрь"), u("Зал 1"), u("07.03.2026"), u("21:30")});
     ASSERT_NE(seans, nullptr);
     click(w, seans);
+    w->DM().actnThreeTicets->trigger();
+    w->DM().actnSaveTickets->trigger();
+    w->DM().actnOneTicket->trigger();
     flush();
     const QImage img = w->grab().toImage();
     const QString shot = qEnvironmentVariable("SALES_SHOT");
