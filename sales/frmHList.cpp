@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QStyleOption>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -28,6 +29,25 @@ public:
     }
 };
 
+// Long names wrap onto more lines: each row is as high as its wrapped text.
+class TWrapDelegate : public QStyledItemDelegate {
+public:
+    explicit TWrapDelegate(QTreeWidget* view) : QStyledItemDelegate(view), FView(view) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.features |= QStyleOptionViewItem::WrapText;
+        // The style wraps only within a valid rectangle; the tick takes its share of the width.
+        const int tick = FView->style()->pixelMetric(QStyle::PM_IndicatorWidth, &opt, FView) + 8;
+        opt.rect = QRect(0, 0, qMax(1, FView->viewport()->width() - tick), 1);
+        return FView->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), FView);
+    }
+
+private:
+    QTreeWidget* FView;
+};
+
 } // namespace
 
 THList::THList(QWidget* parent) : QDialog(parent)
@@ -41,12 +61,14 @@ THList::THList(QWidget* parent) : QDialog(parent)
     VTHoldingList->setColumnCount(1);
     VTHoldingList->setRootIsDecorated(false);
     VTHoldingList->setWordWrap(true);
+    VTHoldingList->setTextElideMode(Qt::ElideNone);
     VTHoldingList->setUniformRowHeights(false);
     VTHoldingList->setSelectionBehavior(QAbstractItemView::SelectRows);
     VTHoldingList->header()->setStretchLastSection(true);
     auto* style = new TRadioTickStyle;
     style->setParent(VTHoldingList);
     VTHoldingList->setStyle(style);
+    VTHoldingList->setItemDelegate(new TWrapDelegate(VTHoldingList));
     layout->addWidget(VTHoldingList, 1);
     sales::AddButtonRow(layout, this, QString::fromUtf8("Сохранить"), QString::fromUtf8("Отмена"),
                         btnOk, btnCancel);
