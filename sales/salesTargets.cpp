@@ -4,6 +4,12 @@ namespace sales {
 
 namespace {
 
+constexpr int kHolding = 0;
+constexpr int kCinema = 1;
+constexpr int kRoom = 2;
+constexpr int kDay = 3;
+constexpr int kSeans = 4;
+
 TActionTarget act(int depth)
 {
     TActionTarget t;
@@ -33,7 +39,7 @@ TNodePlace PlaceOf(int depth, int kind)
     TNodePlace p;
     p.depth = depth;
     p.kind = kind;
-    if (kind < nkHolding || kind > nkSeans)
+    if (kind < kHolding || kind > kSeans)
         return p;
     if (depth == kind) {
         // A holding's branch: holding 0 > cinema 1 > room 2 > day 3 > seance 4.
@@ -46,12 +52,12 @@ TNodePlace PlaceOf(int depth, int kind)
         return p;
     }
     const int shift = kind - depth; // 0 in a holding's branch, 1 at a root cinema's
-    if (kind >= nkCinema)
-        p.cinemaDepth = nkCinema - shift;
-    if (kind >= nkRoom)
-        p.roomDepth = nkRoom - shift;
-    if (kind >= nkDay)
-        p.dayDepth = nkDay - shift;
+    if (kind >= kCinema)
+        p.cinemaDepth = kCinema - shift;
+    if (kind >= kRoom)
+        p.roomDepth = kRoom - shift;
+    if (kind >= kDay)
+        p.dayDepth = kDay - shift;
     return p;
 }
 
@@ -60,7 +66,7 @@ TActionTarget TargetOf(TStructAction action, const TNodePlace* s, const QString&
     using A = TStructAction;
     if (s && !s->valid && action != A::NewSeans)
         return {};
-    const bool isHolding = s && s->kind == nkHolding;
+    const bool isHolding = s && s->kind == kHolding;
     const bool inHolding = s && s->holdingDepth >= 0;
     switch (action) {
     case A::EditHolding:
@@ -114,9 +120,9 @@ TActionTarget TargetOf(TStructAction action, const TNodePlace* s, const QString&
     case A::NewSeans:
         if (!s)
             return {};
-        if (s->depth == 0 || (s->depth == 1 && s->kind == nkCinema))
+        if (s->depth == 0 || (s->depth == 1 && s->kind == kCinema))
             return say("Не выбран кинозал или дата сеанса!", true);
-        if (!s->valid || s->kind < nkRoom)
+        if (!s->valid || s->kind < kRoom)
             return {};
         return act(s->roomDepth);
     }
@@ -128,7 +134,7 @@ TActionTarget DelSeansTarget(const TNodePlace* s, bool single)
     const bool seanceDepth = s && (s->depth == 3 || s->depth == 4);
     if (!seanceDepth)
         return single ? say("Не выбран сеанс для удаления") : TActionTarget{};
-    if (s->kind != nkSeans)
+    if (s->kind != kSeans)
         return {};
     return act(s->depth);
 }
@@ -137,7 +143,7 @@ TActionTarget DelDayTarget(const TNodePlace* s)
 {
     if (!s || s->depth == 0 || s->depth == 1 || s->depth == 4)
         return say("Не выбран день для удаления сеансов");
-    if ((s->depth == 2 || s->depth == 3) && s->kind == nkDay)
+    if ((s->depth == 2 || s->depth == 3) && s->kind == kDay)
         return act(s->depth);
     return {};
 }

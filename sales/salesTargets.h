@@ -9,9 +9,7 @@
 
 namespace sales {
 
-// Node kinds of the organisation tree.
-enum TNodeKind { nkHolding = 0, nkCinema = 1, nkRoom = 2, nkDay = 3, nkSeans = 4 };
-
+// Kinds (the node record's LevelType): 0 holding, 1 cinema, 2 room, 3 show day, 4 seance.
 // Where a node lies: the depths of its holding, cinema, room and day (itself or ancestors),
 // -1 where there is none. `valid` is false for a (depth, kind) pair the tree never builds.
 struct TNodePlace {

@@ -52,13 +52,13 @@ void ExpectRow(A action, const char* none, std::vector<const char*> places)
 
 TEST(Targets, PlacesOfTheNineShapes)
 {
-    const TNodePlace seansInHolding = PlaceOf(4, nkSeans);
+    const TNodePlace seansInHolding = PlaceOf(4, 4);
     EXPECT_TRUE(seansInHolding.valid);
     EXPECT_EQ(seansInHolding.holdingDepth, 0);
     EXPECT_EQ(seansInHolding.cinemaDepth, 1);
     EXPECT_EQ(seansInHolding.roomDepth, 2);
     EXPECT_EQ(seansInHolding.dayDepth, 3);
-    const TNodePlace seansOfRootCinema = PlaceOf(3, nkSeans);
+    const TNodePlace seansOfRootCinema = PlaceOf(3, 4);
     EXPECT_EQ(seansOfRootCinema.holdingDepth, -1);
     EXPECT_EQ(seansOfRootCinema.cinemaDepth, 0);
     EXPECT_EQ(seansOfRootCinema.roomDepth, 1);
@@ -106,7 +106,7 @@ TEST(Targets, NewSeansNeedsARoomOrBelow)
 {
     const char* msg = "Не выбран кинозал или дата сеанса!";
     ExpectRow(A::NewSeans, "-", {msg, msg, "@2", "@2", "@2", msg, "@1", "@1", "@1"});
-    const TNodePlace cinema = PlaceOf(0, nkCinema);
+    const TNodePlace cinema = PlaceOf(0, 1);
     EXPECT_TRUE(TargetOf(A::NewSeans, &cinema).focusTree);
 }
 
