@@ -4,16 +4,14 @@
 #include "common/dialogs.h"
 #include "sales/salesEditData.h"
 #include "testdb.h"
+#include "testfiles.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace dlgtest {
 
-inline QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+using zvtest::u;
 
 class DbTest : public ::testing::Test {
 protected:

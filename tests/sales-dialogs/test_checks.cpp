@@ -1,16 +1,14 @@
 // The dialogs' checks: inputs -> the first failure (message and control) or the values taken.
 #include "sales/salesEditData.h"
 
+#include "testfiles.h"
+
 #include <gtest/gtest.h>
 
 using namespace sales;
+using zvtest::u;
 
 namespace {
-
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 TOrgEdits Filled()
 {

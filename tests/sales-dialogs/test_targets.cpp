@@ -1,17 +1,15 @@
 // Which node a structure action works on, over every place a node can have in the tree.
 #include "sales/salesTargets.h"
 
+#include "testfiles.h"
+
 #include <gtest/gtest.h>
 
 using namespace sales;
+using zvtest::u;
 using A = TStructAction;
 
 namespace {
-
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 // The places: "none" (nothing selected), then holding branch H0..H4 (depth = kind) and the
 // root cinema's branch C1..C4 (depth = kind - 1).
