@@ -40,6 +40,17 @@ void ExecStatement(zv::TDatabase& db, zv::TTransaction& trWrite, const QString& 
     zv::ExecInWriteTransaction(q, trWrite);
 }
 
+// The six values of an organisation, typed texts in full.
+void BindOrgValues(zv::TQuery& q, const TOrgValues& values)
+{
+    q.paramByName(QStringLiteral("OGRN")).setString(values.OGRN);
+    q.paramByName(QStringLiteral("ORG_NAME")).setString(values.OrgName);
+    q.paramByName(QStringLiteral("ADDRESS")).setString(values.Address);
+    q.paramByName(QStringLiteral("EMAIL")).setString(values.Mail);
+    q.paramByName(QStringLiteral("COD_ORG")).setInteger(values.Cod);
+    q.paramByName(QStringLiteral("PSW")).setString(values.Password);
+}
+
 QString DayText(zv::TDateTime day)
 {
     int y, m, d, hh, mm, ss, ms;
@@ -249,12 +260,7 @@ std::int32_t InsertOrg(zv::TDatabase& db, zv::TTransaction& trWrite, const TOrgV
     zv::TQuery q(db, trWrite);
     q.setSQL(QStringLiteral("EXECUTE PROCEDURE INS_NEW_ORG (?OGRN, ?ORG_NAME, ?ADDRESS, ?EMAIL, "
                             "?COD_ORG, ?PSW, ?ORG_TYPE, ?PARENT_ORG)"));
-    q.paramByName(QStringLiteral("OGRN")).setString(values.OGRN);
-    q.paramByName(QStringLiteral("ORG_NAME")).setString(values.OrgName);
-    q.paramByName(QStringLiteral("ADDRESS")).setString(values.Address);
-    q.paramByName(QStringLiteral("EMAIL")).setString(values.Mail);
-    q.paramByName(QStringLiteral("COD_ORG")).setInteger(values.Cod);
-    q.paramByName(QStringLiteral("PSW")).setString(values.Password);
+    BindOrgValues(q, values);
     q.paramByName(QStringLiteral("ORG_TYPE")).setString(orgType);
     q.paramByName(QStringLiteral("PARENT_ORG")).setInteger(parent);
     zv::ExecInWriteTransaction(q, trWrite);
@@ -268,12 +274,7 @@ void UpdateOrg(zv::TDatabase& db, zv::TTransaction& trWrite, std::int32_t orgId,
     q.setSQL(QStringLiteral("EXECUTE PROCEDURE UPDATE_ORG (?ORGID, ?OGRN, ?ORG_NAME, ?ADDRESS, "
                             "?EMAIL, ?COD_ORG, ?PSW)"));
     q.paramByName(QStringLiteral("ORGID")).setInteger(orgId);
-    q.paramByName(QStringLiteral("OGRN")).setString(values.OGRN);
-    q.paramByName(QStringLiteral("ORG_NAME")).setString(values.OrgName);
-    q.paramByName(QStringLiteral("ADDRESS")).setString(values.Address);
-    q.paramByName(QStringLiteral("EMAIL")).setString(values.Mail);
-    q.paramByName(QStringLiteral("COD_ORG")).setInteger(values.Cod);
-    q.paramByName(QStringLiteral("PSW")).setString(values.Password);
+    BindOrgValues(q, values);
     zv::ExecInWriteTransaction(q, trWrite);
 }
 
