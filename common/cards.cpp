@@ -142,9 +142,10 @@ void PaintCard(QPainter& p, const QRect& cell, const TCardLayout& layout, const 
     }
     p.setPen(QPen(CardFrameColor(), 1));
     p.setBrush(Qt::NoBrush);
-    // The outline from (Left + 1, Top + 1) to (Right - 1, Top + height - 1).
-    p.drawRect(QRect(QPoint(cell.left() + 1, cell.top() + 1),
-                     QPoint(cell.right() - 1, cell.top() + layout.nodeHeight - 1)));
+    // The outline from (Left + 1, Top + 1) to (Right - 1, Top + height - 1), those two
+    // corners excluded as a Windows rectangle has it: the last pixels drawn lie one inside.
+    const int right = cell.x() + cell.width();
+    p.drawRect(QRect(cell.x() + 1, cell.y() + 1, (right - 1) - (cell.x() + 1) - 1, layout.nodeHeight - 3));
     p.restore();
 }
 

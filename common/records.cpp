@@ -1,7 +1,6 @@
 #include "common/records.h"
 
 #include <QDate>
-#include <QHash>
 #include <array>
 #include <cmath>
 #include <iconv.h>
@@ -15,7 +14,7 @@ namespace {
 // 0 where the code page has no character (0x98).
 struct Cp1251Table {
     std::array<char16_t, 128> high{};
-    QHash<char16_t, unsigned char> reverse;
+    std::array<unsigned char, 65536> reverse{}; // 0: not in the code page
 
     Cp1251Table()
     {
@@ -30,12 +29,12 @@ struct Cp1251Table {
             if (cd != reinterpret_cast<iconv_t>(-1) &&
                 iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1) && outLeft == 0) {
                 high[static_cast<size_t>(b - 0x80)] = out;
-                reverse.insert(out, static_cast<unsigned char>(b));
+                reverse[out] = static_cast<unsigned char>(b);
             } else if (b >= 0xC0) {
                 // А..я lie in order; kept even if the converter is missing.
                 out = static_cast<char16_t>(0x0410 + (b - 0xC0));
                 high[static_cast<size_t>(b - 0x80)] = out;
-                reverse.insert(out, static_cast<unsigned char>(b));
+                reverse[out] = static_cast<unsigned char>(b);
             }
         }
         if (cd != reinterpret_cast<iconv_t>(-1))
@@ -91,7 +90,7 @@ TSeansRec seansFromRow(const TQuery& q, const char* total, const char* annul, co
 
 bool InCp1251(char16_t c)
 {
-    return c < 0x80 || table().reverse.contains(c);
+    return c < 0x80 || table().reverse[c] != 0;
 }
 
 QByteArray ToCp1251(const QString& text)
@@ -109,10 +108,8 @@ QByteArray ToCp1251(const QString& text)
         const char16_t u = c.unicode();
         if (u < 0x80)
             out.append(static_cast<char>(u));
-        else {
-            const auto it = rev.constFind(u);
-            out.append(it == rev.constEnd() ? '?' : static_cast<char>(*it));
-        }
+        else
+            out.append(rev[u] ? static_cast<char>(rev[u]) : '?');
     }
     return out;
 }
@@ -134,6 +131,18 @@ QString FromCp1251(const QByteArray& bytes)
 
 QString AnsiCut(const QString& text, int maxBytes)
 {
+    // Most texts already fit: keep them as they are.
+    if (text.size() <= maxBytes) {
+        const auto& rev = table().reverse;
+        bool fits = true;
+        for (const QChar c : text)
+            if (c.unicode() >= 0x80 && !rev[c.unicode()]) {
+                fits = false;
+                break;
+            }
+        if (fits)
+            return text;
+    }
     // Every character is one byte in the code page, so the cut counts characters once
     // the text has gone through it.
     QByteArray bytes = ToCp1251(text);
@@ -161,14 +170,25 @@ QString FormatSum7(double value, const QLocale& locale)
     return text;
 }
 
-QString ShortDateText(TDateTime day, const QLocale& locale)
+QString ShortDateFormat(const QLocale& locale)
 {
     QString format = locale.dateFormat(QLocale::ShortFormat);
     if (locale.language() == QLocale::C || format.contains(QLatin1String("MMM")))
-        format = QStringLiteral("dd.MM.yyyy");
-    else if (!format.contains(QLatin1String("yyyy")))
+        return QStringLiteral("dd.MM.yyyy");
+    if (!format.contains(QLatin1String("yyyy")))
         format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return locale.toString(dateOf(day), format);
+    return format;
+}
+
+QString ShortDateText(TDateTime day, const QString& format)
+{
+    // Only digits and separators: the C locale writes them as any other.
+    return dateOf(day).toString(format);
+}
+
+QString ShortDateText(TDateTime day, const QLocale& locale)
+{
+    return ShortDateText(day, ShortDateFormat(locale));
 }
 
 QString DateText(TDateTime value)
@@ -193,11 +213,16 @@ QString TimeSeparator(const QLocale& locale)
     return QString(f.at(i));
 }
 
-QString TimeText(TDateTime value, const QLocale& locale)
+QString TimeText(TDateTime value, const QString& separator)
 {
     int y, mo, d, h, mi, s, ms;
     DecodeDateTime(value, y, mo, d, h, mi, s, ms);
-    return QString::asprintf("%02d", h) + TimeSeparator(locale) + QString::asprintf("%02d", mi);
+    return QString::asprintf("%02d", h) + separator + QString::asprintf("%02d", mi);
+}
+
+QString TimeText(TDateTime value, const QLocale& locale)
+{
+    return TimeText(value, TimeSeparator(locale));
 }
 
 const char* const kOrgColumns =

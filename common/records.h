@@ -43,9 +43,13 @@ QString FormatSum7(double value, const QLocale& locale = UserLocale());
 // A show day's text: the locale's short date with a four-digit year; the C locale (whose
 // short form names the month) gives "dd.mm.yyyy". Day lookups compare this same text.
 QString ShortDateText(TDateTime day, const QLocale& locale = UserLocale());
+// The same with the format worked out once for a list of days.
+QString ShortDateFormat(const QLocale& locale = UserLocale());
+QString ShortDateText(TDateTime day, const QString& format);
 // "dd.mm.yyyy" and "hh:nn" of a date-time, ':' being the locale's time separator.
 QString DateText(TDateTime value);
 QString TimeText(TDateTime value, const QLocale& locale = UserLocale());
+QString TimeText(TDateTime value, const QString& separator);
 // The locale's time separator (":" when it has none of its own).
 QString TimeSeparator(const QLocale& locale = UserLocale());
 

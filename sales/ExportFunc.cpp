@@ -1,8 +1,10 @@
 // SalesPad's exports: the ticket-sales input window.
-#include "common/contract.h"
+#include "sales/ExportFunc.h"
 
-#include <QLabel>
-#include <QMenu>
+#include "common/records.h"
+#include "sales/frmSalesPad.h"
+
+#include <QLocale>
 
 namespace {
 
@@ -10,6 +12,8 @@ TLibraryApp lib;
 
 __attribute__((constructor)) void libraryStart()
 {
+    // Amounts, dates and times follow the desktop's conventions as they are when the library loads.
+    zv::SetUserLocale(QLocale::system());
     lib.ProcessDLL(1);
 }
 
@@ -17,23 +21,6 @@ __attribute__((destructor)) void libraryEnd()
 {
     lib.ProcessDLL(0);
 }
-
-// The input window brings its own menus: the business structure in group 3, tickets in 4.
-class TInputSeansData : public TChildWindow {
-public:
-    explicit TInputSeansData(IHostApplication* app) : TChildWindow(app)
-    {
-        setWindowTitle(QString::fromUtf8("Ввод данных по сеансам о продаже билетов"));
-        setWidget(new QLabel);
-        for (const char* title : {"Киносети", "Кинотеатры", "Кинозалы", "Сеансы"})
-            FMenus.append({3, new QMenu(QString::fromUtf8(title), this)});
-        FMenus.append({4, new QMenu(QString::fromUtf8("Билеты"), this)});
-    }
-    QList<MergedMenu> mergedMenus() const override { return FMenus; }
-
-private:
-    QList<MergedMenu> FMenus;
-};
 
 } // namespace
 
@@ -43,7 +30,7 @@ ZV_EXPORT TWindowRef CreateChildSalesPad(IHostApplication* HostApplication, TCal
 {
     lib.adopt(HostApplication);
     auto* w = new TInputSeansData(lib.Application);
-    return FinishChild(w, CallBack, FDB, trRead, trWrite, true, {});
+    return FinishChild(w, CallBack, FDB, trRead, trWrite, true, [w] { w->InitFirstData(); });
 }
 
 ZV_EXPORT void CloseChildSalesPad(TWindowRef window)

@@ -1,0 +1,115 @@
+// The sales-input window's data module: its actions, popup menus and the window's own menu.
+// The actions work on the window in front, as the host reports it.
+#pragma once
+
+#include "common/contract.h"
+#include "sales/salespad.h"
+
+#include <QList>
+#include <exception>
+
+class QAction;
+class QMenu;
+class TInputSeansData;
+
+namespace sales {
+
+// Runs an action or slot body; an error in it goes to the host's error display.
+template <class F> void Guarded(IHostApplication* app, F&& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        try {
+            app->showException(e);
+        } catch (...) {
+        }
+    } catch (...) {
+        try {
+            app->showError(QStringLiteral("Unknown error"));
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace sales
+
+class SALESPAD_API TSalesPadDM {
+public:
+    explicit TSalesPadDM(TChildWindow* owner);
+    TSalesPadDM(const TSalesPadDM&) = delete;
+    TSalesPadDM& operator=(const TSalesPadDM&) = delete;
+
+    // Holdings, cinemas, rooms and seances (their dialogs come with their own work; until
+    // then the actions stay disabled).
+    QAction* actnNewHolding;
+    QAction* actnEditHolding;
+    QAction* actnDelHolding;
+    QAction* actnNewOrg;
+    QAction* actnEditOrg;
+    QAction* actnInclToHolding;
+    QAction* actnExclFromHolding;
+    QAction* actnDelOrg;
+    QAction* actnAddRoom;
+    QAction* actnEditRoom;
+    QAction* actnDelRoom;
+    QAction* actnNewSeans;
+    QAction* actnDelSeans;
+    QAction* actnDelSeansesPerDay;
+
+    // Tickets (aclTickets).
+    QAction* actnOneTicket;
+    QAction* actnTwoTickets;
+    QAction* actnThreeTicets;
+    QAction* actnFiveTickets;
+    QAction* actnTenTickets;
+    QAction* actn15Tickets;
+    QAction* actn20Tickets;
+    QAction* actnSaveTickets;
+    QAction* actnResetTickets;
+    QAction* actnHideReset;
+    QAction* actnDelTickets;
+
+    QMenu* ppHoldings;
+    QMenu* ppOrg;
+    QMenu* ppRoom;
+    QMenu* ppSeans;
+    QMenu* ppTickets;
+    QMenu* ppOrgTree;
+
+    // The window's own menu: its top items with their group indexes.
+    QList<TChildWindow::MergedMenu> BuildChildMenu(TChildWindow* window);
+
+    void actnNewHoldingExecute();
+    void actnEditHoldingExecute();
+    void actnDelHoldingExecute();
+    void actnNewOrgExecute();
+    void actnEditOrgExecute();
+    void actnInclToHoldingExecute();
+    void actnExclFromHoldingExecute();
+    void actnDelOrgExecute();
+    void actnAddRoomExecute();
+    void actnEditRoomExecute();
+    void actnDelRoomExecute();
+    void actnNewSeansExecute();
+    void actnDelSeansExecute();
+    void actnDelSeansesPerDayExecute();
+
+    void actnOneTicketExecute();
+    void actnTwoTicketsExecute();
+    void actnThreeTicetsExecute();
+    void actnFiveTicketsExecute();
+    void actnTenTicketsExecute();
+    void actn15TicketsExecute();
+    void actn20TicketsExecute();
+    void actnSaveTicketsExecute();
+    void actnDelTicketsExecute();
+    void actnResetTicketsExecute();
+    void actnHideResetExecute();
+
+private:
+    // The host's window in front, when it is a sales-input window.
+    TInputSeansData* activeInput() const;
+
+    TChildWindow* FOwner;
+};

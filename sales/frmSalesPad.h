@@ -1,0 +1,106 @@
+// The ticket-sales input window: the organisation tree on the left (holdings, cinemas,
+// rooms, show days, seances, loaded as they are expanded), the record cards of the
+// selected node and the tickets of the selected seance on the right.
+#pragma once
+
+#include "common/cards.h"
+#include "common/contract.h"
+#include "sales/dmSalesPad.h"
+#include "sales/salesTree.h"
+#include "sales/salespad.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QSplitter;
+class QToolBar;
+
+class SALESPAD_API TInputSeansData : public TChildWindow {
+    Q_OBJECT
+public:
+    explicit TInputSeansData(IHostApplication* app, QWidget* parent = nullptr);
+    ~TInputSeansData() override;
+
+    // The loader: reference tables and the tree's root level.
+    void InitFirstData();
+
+    // Tree loaders. The selection arguments select the new node whose identifier (or
+    // day text) equals them; -1 or an empty text selects nothing (GetOrgList then selects
+    // its first root node).
+    void GetOrgList(std::int32_t SelectID);
+    void GetHoldingOrgs(QTreeWidgetItem* Node, std::int32_t SelectID);
+    void GetRoomList(QTreeWidgetItem* Node, std::int32_t SelectID);
+    void GetDateList(QTreeWidgetItem* Node, const QString& SelectDate);
+    void GetSeansList(QTreeWidgetItem* Node, std::int64_t SelectSeansID);
+
+    // Card setters.
+    void SetCurrentHolding(QTreeWidgetItem* Node);
+    void SetCurrentOrg(QTreeWidgetItem* Node);
+    void SetCurrentRoom(QTreeWidgetItem* Node);
+    void SetCurrentSeans(QTreeWidgetItem* Node);
+
+    // The ticket grid's reset and loader.
+    void ClearTicketGrid();
+    void LoadTickets(std::int64_t SeansID);
+
+    // The unsaved-sales mark of the ticket grid.
+    bool ticketsModified() const { return FTicketsModified; }
+    void setTicketsModified(bool value) { FTicketsModified = value; }
+    // Asks before unsaved sales are dropped; true to go on (the mark is then cleared).
+    bool MayDiscardSales();
+    static QString UnsavedQuestion();
+
+    TSalesPadDM& DM() const { return *FDM; }
+    sales::TOrgTree* OrgTree() const { return FOrgTree; }
+    zv::TRecordCard* HoldingGrid() const { return FHoldingGrid; }
+    zv::TRecordCard* OrgGrid() const { return FOrgGrid; }
+    zv::TRecordCard* RoomGrid() const { return FRoomGrid; }
+    zv::TRecordCard* SeansGrid() const { return FSeansGrid; }
+    QGroupBox* TicketsBox() const { return FTicketsBox; }
+    QToolBar* toolBar() const { return FToolBar; }
+    QString settingsFile() const;
+
+    QList<MergedMenu> mergedMenus() const override { return FMenus; }
+
+    // Counts of the loaders' reads, for tests of the lazy loading.
+    int loadCount() const { return FLoadCount; }
+
+protected:
+    QString unsavedQuestion() const override { return UnsavedQuestion(); }
+    bool hasUnsavedChanges() const override { return ticketsModified(); }
+    void clearUnsavedChanges() override { setTicketsModified(false); }
+    void beforeClose() override;
+
+private:
+    void OrgTreeExpanding(QTreeWidgetItem* Node);
+    void OrgTreeCollapsing(QTreeWidgetItem* Node);
+    void OrgTreeChange(QTreeWidgetItem* Node);
+    // Shows a node on the cards as its (depth, kind) says.
+    void ShowNodeOnCards(QTreeWidgetItem* Node);
+
+    // Deletes a node's children without asking (their records go with them).
+    void deleteChildren(QTreeWidgetItem* Node);
+    sales::TOrgTreeItem* makeNode(sales::TNodeRec rec, const QString& text, bool children);
+    void insertNodes(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& items, QTreeWidgetItem* selected);
+    void selectQuietly(QTreeWidgetItem* Node);
+    zv::TDatabase& db() const;
+    zv::TTransaction& read() const;
+
+    std::unique_ptr<TSalesPadDM> FDM;
+    QList<MergedMenu> FMenus;
+    QToolBar* FToolBar = nullptr;
+    QSplitter* FSplitter = nullptr;
+    sales::TOrgTree* FOrgTree = nullptr;
+    QList<QIcon> FTreeImage;
+    zv::TRecordCard* FHoldingGrid = nullptr;
+    zv::TRecordCard* FOrgGrid = nullptr;
+    zv::TRecordCard* FRoomGrid = nullptr;
+    zv::TRecordCard* FSeansGrid = nullptr;
+    QGroupBox* FTicketsBox = nullptr;
+    bool FTicketsModified = false;
+    bool FReexpanding = false;
+    int FLoadCount = 0;
+};

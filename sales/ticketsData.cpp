@@ -1,0 +1,352 @@
+#include "sales/ticketsData.h"
+
+#include "common/database.h"
+#include "sales/TicketGrid.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <charconv>
+#include <cmath>
+
+namespace sales {
+
+namespace {
+
+QLocale& storedLocale()
+{
+    // Taken from the desktop at first use; function-local so static set-up order is no matter.
+    static QLocale locale = QLocale::system();
+    return locale;
+}
+
+// Every read runs in the read transaction, which is ended afterwards whatever happened.
+// The body's query is gone before the transaction ends.
+template <class F> auto InReadTransaction(zv::TTransaction& trRead, F&& body)
+{
+    trRead.setActive(true);
+    try {
+        auto result = body();
+        trRead.setActive(false);
+        return result;
+    } catch (...) {
+        try {
+            trRead.setActive(false);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+QString field(const zv::TQuery& q, const char* name)
+{
+    return q.fieldByName(QLatin1String(name)).asString();
+}
+
+// The locale's separators, read once per use rather than once per cell.
+struct TSeparators {
+    QString decimal = TicketLocale().decimalPoint();
+    QString time = TimeSeparator();
+};
+
+QString formatAmount(double value, const TSeparators& sep)
+{
+    QString text = QString::asprintf("%4.2f", value);
+    if (sep.decimal != QLatin1String("."))
+        text.replace(QLatin1Char('.'), sep.decimal);
+    return text;
+}
+
+void formatSaleMoment(double dateTime, const TSeparators& sep, QString* date, QString* time)
+{
+    int y, mo, d, h, mi, s, ms;
+    zv::DecodeDateTime(dateTime, y, mo, d, h, mi, s, ms);
+    if (date)
+        *date = QString::asprintf("%02d.%02d.%04d", d, mo, y);
+    if (time)
+        *time = QString::asprintf("%02d", h) + sep.time + QString::asprintf("%02d", mi) + sep.time +
+                QString::asprintf("%02d.%03d", s, ms);
+}
+
+} // namespace
+
+// ---- texts ----
+
+QLocale TicketLocale()
+{
+    return storedLocale();
+}
+
+void SetTicketLocale(const QLocale& locale)
+{
+    storedLocale() = locale;
+}
+
+QString FormatTicketAmount(double value)
+{
+    return formatAmount(value, TSeparators());
+}
+
+std::optional<double> ParseTicketAmount(const QString& text)
+{
+    const QString sep = TicketLocale().decimalPoint();
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    QString plain = trimmed;
+    plain.replace(sep, QStringLiteral("."));
+    if (plain.startsWith(QLatin1Char('+')))
+        plain.remove(0, 1);
+    const QByteArray bytes = plain.toLatin1();
+    double value = 0;
+    const auto [end, ec] = std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), value);
+    if (ec != std::errc() || end != bytes.constData() + bytes.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString TimeSeparator()
+{
+    // The character after the hours in the locale's time format ("HH:mm" -> ":").
+    const QString format = TicketLocale().timeFormat(QLocale::ShortFormat);
+    qsizetype i = 0;
+    while (i < format.size() && (format.at(i) == QLatin1Char('h') || format.at(i) == QLatin1Char('H')))
+        ++i;
+    if (i > 0 && i < format.size() && !format.at(i).isLetterOrNumber() && !format.at(i).isSpace())
+        return format.at(i);
+    return QStringLiteral(":");
+}
+
+QString FormatSaleDate(double dateTime)
+{
+    QString date;
+    formatSaleMoment(dateTime, TSeparators(), &date, nullptr);
+    return date;
+}
+
+QString FormatSaleTime(double dateTime)
+{
+    QString time;
+    formatSaleMoment(dateTime, TSeparators(), nullptr, &time);
+    return time;
+}
+
+std::optional<double> ParseSaleDateTime(const QString& date, const QString& time)
+{
+    static const QRegularExpression dateRe(QStringLiteral("^(\\d{2})\\.(\\d{2})\\.(\\d{4})$"));
+    const QString sep = QRegularExpression::escape(TimeSeparator());
+    const QRegularExpression timeRe(
+        QStringLiteral("^(\\d{2})%1(\\d{2})%1(\\d{2})\\.(\\d{3})$").arg(sep));
+    const auto dm = dateRe.match(date);
+    const auto tm = timeRe.match(time);
+    if (!dm.hasMatch() || !tm.hasMatch())
+        return std::nullopt;
+    const int d = dm.captured(1).toInt(), mo = dm.captured(2).toInt(), y = dm.captured(3).toInt();
+    const int h = tm.captured(1).toInt(), mi = tm.captured(2).toInt();
+    const int s = tm.captured(3).toInt(), ms = tm.captured(4).toInt();
+    if (!QDate::isValid(y, mo, d) || h > 23 || mi > 59 || s > 59)
+        return std::nullopt;
+    return zv::EncodeDateTime(y, mo, d, h, mi, s, ms);
+}
+
+// ---- reference lists ----
+
+std::vector<TTicketTypeRec> LoadTicketTypes(zv::TDatabase& db, zv::TTransaction& trRead)
+{
+    return InReadTransaction(trRead, [&] {
+        zv::TQuery q(db, trRead);
+        q.setSQL(QStringLiteral("select typeid, typename, price, discount from tickettypes"));
+        q.ExecQuery();
+        std::vector<TTicketTypeRec> list;
+        for (; !q.eof(); q.next()) {
+            TTicketTypeRec r;
+            r.TYpeID = q.fieldByName(QStringLiteral("TYPEID")).asInteger();
+            r.TypeName = field(q, "TYPENAME");
+            r.Price = q.fieldByName(QStringLiteral("PRICE")).asDouble();
+            r.Discount = q.fieldByName(QStringLiteral("DISCOUNT")).asDouble();
+            list.push_back(std::move(r));
+        }
+        q.close();
+        return list;
+    });
+}
+
+std::vector<TSectionRec> LoadSections(zv::TDatabase& db, zv::TTransaction& trRead)
+{
+    return InReadTransaction(trRead, [&] {
+        zv::TQuery q(db, trRead);
+        q.setSQL(QStringLiteral("select SECTION_ID, SECTION_NAME from SECTIONS"));
+        q.ExecQuery();
+        std::vector<TSectionRec> list;
+        for (; !q.eof(); q.next())
+            list.push_back({q.fieldByName(QStringLiteral("SECTION_ID")).asInteger(),
+                            field(q, "SECTION_NAME")});
+        q.close();
+        return list;
+    });
+}
+
+// ---- sales of a seance ----
+
+QString TicketsQuery(std::int64_t seansId, bool hideReturned)
+{
+    return QStringLiteral("select PLACEX, PLACEY, TYPENAME, PRICE, DISCOUNT, SALEDATE, SEANSID, "
+                          "SALEID, TYPEID, BLANK_SERIA, BLANK_NUMBER, INCLTOXML, SECTION_NAME, "
+                          "SECTION_ID from %1 where SEANSID = %2 order by PLACEX, PLACEY, SALEDATE")
+        .arg(hideReturned ? QStringLiteral("GET_TICKET_ON_SEANS")
+                          : QStringLiteral("GET_ALL_TICKET_ON_SEANS"))
+        .arg(seansId);
+}
+
+int LoadTickets(TTicketGridModel& grid, zv::TDatabase& db, zv::TTransaction& trRead,
+                std::int64_t seansId, bool hideReturned)
+{
+    std::vector<TTicketRow> rows;
+    const TSeparators sep;
+    try {
+        InReadTransaction(trRead, [&] {
+            zv::TQuery q(db, trRead);
+            q.setSQL(TicketsQuery(seansId, hideReturned));
+            q.ExecQuery();
+            for (; !q.eof(); q.next()) {
+                TTicketRow r;
+                const auto value = [&](const char* name) -> const zv::TValue& {
+                    return q.fieldByName(QLatin1String(name));
+                };
+                r.cells[tcRow] = QString::number(value("PLACEX").asInteger());
+                r.objects[tcRow] = value("SALEID").asInt64();
+                r.cells[tcPlace] = QString::number(value("PLACEY").asInteger());
+                r.cells[tcSection] = field(q, "SECTION_NAME");
+                r.objects[tcSection] = value("SECTION_ID").asInteger();
+                r.cells[tcType] = field(q, "TYPENAME");
+                r.objects[tcType] = value("TYPEID").asInteger();
+                r.cells[tcPrice] = formatAmount(value("PRICE").asDouble(), sep);
+                r.cells[tcDiscount] = formatAmount(value("DISCOUNT").asDouble(), sep);
+                r.cells[tcSeria] = field(q, "BLANK_SERIA");
+                r.cells[tcNumber] = field(q, "BLANK_NUMBER");
+                formatSaleMoment(value("SALEDATE").asDateTime(), sep, &r.cells[tcDate], &r.cells[tcTime]);
+                r.objects[tcTime] = value("INCLTOXML").asInteger();
+                rows.push_back(std::move(r));
+            }
+            q.close();
+            return 0;
+        });
+    } catch (...) {
+        grid.setRows(std::move(rows)); // what was read before the error stays
+        throw;
+    }
+    const int count = static_cast<int>(rows.size());
+    grid.setRows(std::move(rows));
+    return count;
+}
+
+// ---- the layout file ----
+
+ETicketLayoutError::ETicketLayoutError(const QString& text) : std::runtime_error(text.toStdString()) {}
+
+TTicketLayout DefaultTicketLayout()
+{
+    TTicketLayout l;
+    const char* const titles[kTicketColumnCount] = {
+        "",             "Ряд",          "Место",        "Секция",       "Тип билета",   "Цена билета",
+        "Скидка",       "Серия бланка", "Номер бланка", "Дата продажи", "Время продажи"};
+    const int widths[kTicketColumnCount] = {20, 35, 45, 80, 100, 75, 60, 75, 75, 80, 90};
+    for (int c = 0; c < kTicketColumnCount; ++c) {
+        l.titles[static_cast<size_t>(c)] = QString::fromUtf8(titles[c]);
+        l.widths[static_cast<size_t>(c)] = widths[c];
+    }
+    return l;
+}
+
+namespace {
+constexpr int kMaxColumnWidth = 1000;
+constexpr qint64 kMaxLayoutFileSize = 64 * 1024;
+
+bool toInt(const QString& text, int& out)
+{
+    bool ok = false;
+    out = text.trimmed().toInt(&ok);
+    return ok;
+}
+} // namespace
+
+TTicketLayout ParseTicketLayout(const QByteArray& content, const QString& fileName)
+{
+    const auto fail = [&](const QString& why) -> TTicketLayout {
+        throw ETicketLayoutError(
+            QStringLiteral("Файл разметки таблицы билетов \"%1\" не подходит: %2").arg(fileName, why));
+    };
+    QStringList lines = QString::fromUtf8(content).split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    if (lines.isEmpty())
+        return fail(QStringLiteral("файл пуст"));
+
+    const QStringList size = lines.first().split(QLatin1Char(','));
+    int cols = 0, rows = 0;
+    if (size.size() != 2 || !toInt(size[0], cols) || !toInt(size[1], rows))
+        return fail(QStringLiteral("первая строка должна содержать число столбцов и строк"));
+    if (cols != kTicketColumnCount || rows != 2)
+        return fail(QStringLiteral("ожидается 11 столбцов и 2 строки, в файле %1 и %2").arg(cols).arg(rows));
+
+    TTicketLayout layout;
+    layout.widths = DefaultTicketLayout().widths;
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        const QString& line = lines.at(n);
+        const QString where = QStringLiteral("строка %1: ").arg(n + 1);
+        if (line.trimmed().isEmpty())
+            continue;
+        if (line.startsWith(QLatin1String("cw")) && line.size() > 3) {
+            const QStringList parts = line.mid(3).split(QLatin1Char(','));
+            int c = 0, w = 0;
+            if (parts.size() != 2 || !toInt(parts[0], c) || !toInt(parts[1], w))
+                return fail(where + QStringLiteral("неверная ширина столбца"));
+            if (c < 0 || c >= kTicketColumnCount)
+                return fail(where + QStringLiteral("нет столбца %1").arg(c));
+            if (w < 0 || w > kMaxColumnWidth)
+                return fail(where + QStringLiteral("ширина %1 вне пределов 0..%2").arg(w).arg(kMaxColumnWidth));
+            layout.widths[static_cast<size_t>(c)] = w;
+            continue;
+        }
+        const qsizetype first = line.indexOf(QLatin1Char(','));
+        const qsizetype second = first < 0 ? -1 : line.indexOf(QLatin1Char(','), first + 1);
+        int c = 0, r = 0;
+        if (second < 0 || !toInt(line.left(first), c) || !toInt(line.mid(first + 1, second - first - 1), r))
+            return fail(where + QStringLiteral("строка не описывает ни ширину, ни ячейку"));
+        if (c < 0 || c >= kTicketColumnCount || r < 0 || r >= 2)
+            return fail(where + QStringLiteral("нет ячейки %1,%2").arg(c).arg(r));
+        const QString text = line.mid(second + 1);
+        if (r == 1) {
+            if (!text.isEmpty())
+                return fail(where + QStringLiteral("строка данных должна быть пустой"));
+            continue;
+        }
+        layout.titles[static_cast<size_t>(c)] = text;
+    }
+    return layout;
+}
+
+TTicketLayout LoadTicketLayout(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ETicketLayoutError(QStringLiteral("Не удалось открыть файл разметки таблицы билетов \"%1\": %2")
+                                     .arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (file.size() > kMaxLayoutFileSize)
+        throw ETicketLayoutError(
+            QStringLiteral("Файл разметки таблицы билетов \"%1\" не подходит: файл слишком велик")
+                .arg(QDir::toNativeSeparators(path)));
+    return ParseTicketLayout(file.read(kMaxLayoutFileSize), QDir::toNativeSeparators(path));
+}
+
+QString TicketLayoutPath(const QString& exeName)
+{
+    return QFileInfo(exeName).absolutePath() + QStringLiteral("/Ticket.hdr");
+}
+
+} // namespace sales
