@@ -3,13 +3,16 @@
 #pragma once
 
 #include "common/contract.h"
+#include "common/database.h"
 #include "sales/salespad.h"
 
 #include <QList>
+#include <cstdint>
 #include <exception>
 
 class QAction;
 class QMenu;
+class QTreeWidgetItem;
 class TInputSeansData;
 
 namespace sales {
@@ -106,6 +109,21 @@ public:
     void actnDelTicketsExecute();
     void actnResetTicketsExecute();
     void actnHideResetExecute();
+
+    // The routines behind the structure actions; each works on the window in front.
+    void EditHolding(QTreeWidgetItem* Node);
+    void DelHolding(QTreeWidgetItem* Node);
+    void EditOrg(QTreeWidgetItem* Node);
+    void DelOrg(QTreeWidgetItem* Node);
+    void IncludeOrg(QTreeWidgetItem* Node);
+    void ExcludeOrg(QTreeWidgetItem* Node);
+    void AddRoom(QTreeWidgetItem* Node);
+    void EditRoom(QTreeWidgetItem* Node);
+    void DelRoom(QTreeWidgetItem* Node);
+    // The day node of the room for the calendar day of ADate, created when missing; an open
+    // day is read again so that a new seance shows under it.
+    QTreeWidgetItem* FindOrCreateDay(QTreeWidgetItem* RoomNode, zv::TDateTime ADate);
+    void SelectSeans(QTreeWidgetItem* DayNode, std::int64_t SeansID);
 
 private:
     // The host's window in front, when it is a sales-input window.

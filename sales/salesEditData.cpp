@@ -1,5 +1,7 @@
 #include "sales/salesEditData.h"
 
+#include "sales/salesData.h"
+
 #include <limits>
 
 namespace sales {
@@ -14,23 +16,6 @@ QString u(const char* text)
 TCheckFailure fail(const char* message, const char* control, int row = -1, int column = -1)
 {
     return TCheckFailure{u(message), QString::fromLatin1(control), row, column};
-}
-
-// Every read runs in the read transaction, which is ended afterwards whatever happened.
-template <class F> auto InReadTransaction(zv::TTransaction& trRead, F&& body)
-{
-    trRead.setActive(true);
-    try {
-        auto result = body();
-        trRead.setActive(false);
-        return result;
-    } catch (...) {
-        try {
-            trRead.setActive(false);
-        } catch (...) {
-        }
-        throw;
-    }
 }
 
 void ExecStatement(zv::TDatabase& db, zv::TTransaction& trWrite, const QString& sql)
@@ -285,17 +270,16 @@ void DeleteOrg(zv::TDatabase& db, zv::TTransaction& trWrite, std::int32_t orgId)
 
 std::vector<THoldingItem> ReadHoldingList(zv::TDatabase& db, zv::TTransaction& trRead)
 {
-    return InReadTransaction(trRead, [&] {
-        zv::TQuery q(db, trRead);
-        q.setSQL(QStringLiteral("select ORG_ID, ORG_NAME from GET_HOLDING_LIST"));
-        q.ExecQuery();
-        std::vector<THoldingItem> items;
-        for (; !q.eof(); q.next())
-            items.push_back({q.fieldByName(QStringLiteral("ORG_ID")).asInteger(),
-                             q.fieldByName(QStringLiteral("ORG_NAME")).asString()});
-        q.close();
-        return items;
-    });
+    TReadScope scope(trRead);
+    zv::TQuery q(db, trRead);
+    q.setSQL(QStringLiteral("select ORG_ID, ORG_NAME from GET_HOLDING_LIST"));
+    q.ExecQuery();
+    std::vector<THoldingItem> items;
+    for (; !q.eof(); q.next())
+        items.push_back({q.fieldByName(QStringLiteral("ORG_ID")).asInteger(),
+                         q.fieldByName(QStringLiteral("ORG_NAME")).asString()});
+    q.close();
+    return items;
 }
 
 void IncludeToHolding(zv::TDatabase& db, zv::TTransaction& trWrite, std::int32_t orgId,
