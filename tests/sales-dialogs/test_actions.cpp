@@ -114,6 +114,29 @@ TEST_F(StructureActions, NewHoldingGoesLastAtTheRootAndIsSelected)
               u("h-1"));
 }
 
+TEST_F(StructureActions, CancelOrARefusalChangesNothing)
+{
+    whenShown<THolding>([](THolding& d) {
+        fillOrg(d.Edits, "Отменённая");
+        d.btnCancel->click();
+    });
+    w->DM().actnNewHolding->trigger();
+    EXPECT_TRUE(shownDialog);
+    // The database refuses an e-mail longer than its column: its text is shown as it comes.
+    whenShown<THolding>([](THolding& d) {
+        fillOrg(d.Edits, "Длинная почта");
+        d.Edits.edtEMail->setText(QString(40, QLatin1Char('m')));
+        d.btnOk->click();
+    });
+    w->DM().actnNewHolding->trigger();
+    ASSERT_FALSE(zv::MessageBox::shown().empty());
+    EXPECT_EQ(zv::MessageBox::shown().back().kind, zv::TMsgKind::Plain);
+    EXPECT_TRUE(lastMessage().contains(u("не может быть длиннее 30 символов")));
+    EXPECT_FALSE(tdb->trWrite.active());
+    EXPECT_EQ(rootTexts(), (QStringList{u("Сеть"), u("Ролан")}));
+    EXPECT_EQ(count("select count(*) from ORG"), 3);
+}
+
 TEST_F(StructureActions, NewCinemaAtTheRoot)
 {
     whenShown<TOrg>([](TOrg& d) {
