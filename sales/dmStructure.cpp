@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QSet>
+#include <functional>
+#include <stdexcept>
 
 using namespace sales;
 
@@ -29,6 +31,21 @@ QString u8(const char* s)
 void ShowRefusal(QWidget* w, const std::exception& e)
 {
     zv::MessageBox::plain(w, zv::OperatorMessage(e));
+}
+
+// The window's connection and write transaction; a window without them changes nothing.
+zv::TDatabase& Db(TInputSeansData* w)
+{
+    if (!w->FDB())
+        throw std::runtime_error(u8("Нет соединения с базой данных").toStdString());
+    return *w->FDB();
+}
+
+zv::TTransaction& Write(TInputSeansData* w)
+{
+    if (!w->trWrite())
+        throw std::runtime_error(u8("Нет соединения с базой данных").toStdString());
+    return *w->trWrite();
 }
 
 TNodePlace PlaceOfItem(QTreeWidgetItem* item)
@@ -124,6 +141,16 @@ static void OnTarget(TInputSeansData* w, TStructAction action, F&& body)
     }
 }
 
+// The body of an action that works on a node found from the selection.
+template <class R>
+static void RunOnTarget(IHostApplication* app, TInputSeansData* w, TStructAction action, R&& routine)
+{
+    Guarded(app, [&] {
+        if (w)
+            OnTarget(w, action, routine);
+    });
+}
+
 // ---- holdings and cinemas ----
 
 void TSalesPadDM::actnNewHoldingExecute()
@@ -137,7 +164,7 @@ void TSalesPadDM::actnNewHoldingExecute()
             return;
         std::int32_t id = 0;
         try {
-            id = InsertOrg(*w->FDB(), *w->trWrite(), dlg.Values, QStringLiteral("h"), -1);
+            id = InsertOrg(Db(w), Write(w), dlg.Values, QStringLiteral("h"), -1);
         } catch (const zv::TFbError& e) {
             ShowRefusal(w, e);
             return;
@@ -163,7 +190,7 @@ void TSalesPadDM::actnNewOrgExecute()
         const std::int32_t parent = dlg.Values.ParentID;
         std::int32_t id = 0;
         try {
-            id = InsertOrg(*w->FDB(), *w->trWrite(), dlg.Values, QStringLiteral("k"), parent);
+            id = InsertOrg(Db(w), Write(w), dlg.Values, QStringLiteral("k"), parent);
         } catch (const zv::TFbError& e) {
             ShowRefusal(w, e);
             return;
@@ -197,34 +224,26 @@ void TSalesPadDM::actnNewOrgExecute()
 
 void TSalesPadDM::actnEditHoldingExecute()
 {
-    Guarded(FOwner->application(), [&] {
-        if (TInputSeansData* w = activeInput())
-            OnTarget(w, TStructAction::EditHolding, [&](QTreeWidgetItem* n) { EditHolding(n); });
-    });
+    RunOnTarget(FOwner->application(), activeInput(), TStructAction::EditHolding,
+                [this](QTreeWidgetItem* n) { EditHolding(n); });
 }
 
 void TSalesPadDM::actnDelHoldingExecute()
 {
-    Guarded(FOwner->application(), [&] {
-        if (TInputSeansData* w = activeInput())
-            OnTarget(w, TStructAction::DelHolding, [&](QTreeWidgetItem* n) { DelHolding(n); });
-    });
+    RunOnTarget(FOwner->application(), activeInput(), TStructAction::DelHolding,
+                [this](QTreeWidgetItem* n) { DelHolding(n); });
 }
 
 void TSalesPadDM::actnEditOrgExecute()
 {
-    Guarded(FOwner->application(), [&] {
-        if (TInputSeansData* w = activeInput())
-            OnTarget(w, TStructAction::EditOrg, [&](QTreeWidgetItem* n) { EditOrg(n); });
-    });
+    RunOnTarget(FOwner->application(), activeInput(), TStructAction::EditOrg,
+                [this](QTreeWidgetItem* n) { EditOrg(n); });
 }
 
 void TSalesPadDM::actnDelOrgExecute()
 {
-    Guarded(FOwner->application(), [&] {
-        if (TInputSeansData* w = activeInput())
-            OnTarget(w, TStructAction::DelOrg, [&](QTreeWidgetItem* n) { DelOrg(n); });
-    });
+    RunOnTarget(FOwner->application(), activeInput(), TStructAction::DelOrg,
+                [this](QTreeWidgetItem* n) { DelOrg(n); });
 }
 
 // Edits a holding or a cinema: the dialog, UPDATE_ORG, then the record, the node's text and
@@ -260,7 +279,7 @@ static void EditOrganisation(TInputSeansData* w, QTreeWidgetItem* Node, bool hol
         values = dlg->Values;
     }
     try {
-        UpdateOrg(*w->FDB(), *w->trWrite(), rec.OrgID, values);
+        UpdateOrg(Db(w), Write(w), rec.OrgID, values);
     } catch (const zv::TFbError& e) {
         ShowRefusal(w, e);
         return;
@@ -323,7 +342,7 @@ static void DeleteOrganisation(TInputSeansData* w, QTreeWidgetItem* Node, bool h
     if (!zv::MessageBox::question(w, question))
         return;
     try {
-        DeleteOrg(*w->FDB(), *w->trWrite(), rec.OrgID);
+        DeleteOrg(Db(w), Write(w), rec.OrgID);
     } catch (const zv::TFbError& e) {
         ShowRefusal(w, e);
         return;
@@ -351,18 +370,14 @@ void TSalesPadDM::DelOrg(QTreeWidgetItem* Node)
 
 void TSalesPadDM::actnInclToHoldingExecute()
 {
-    Guarded(FOwner->application(), [&] {
-        if (TInputSeansData* w = activeInput())
-            OnTarget(w, TStructAction::InclToHolding, [&](QTreeWidgetItem* n) { IncludeOrg(n); });
-    });
+    RunOnTarget(FOwner->application(), activeInput(), TStructAction::InclToHolding,
+                [this](QTreeWidgetItem* n) { IncludeOrg(n); });
 }
 
 void TSalesPadDM::actnExclFromHoldingExecute()
 {
-    Guarded(FOwner->application(), [&] {
-        if (TInputSeansData* w = activeInput())
-            OnTarget(w, TStructAction::ExclFromHolding, [&](QTreeWidgetItem* n) { ExcludeOrg(n); });
-    });
+    RunOnTarget(FOwner->application(), activeInput(), TStructAction::ExclFromHolding,
+                [this](QTreeWidgetItem* n) { ExcludeOrg(n); });
 }
 
 void TSalesPadDM::IncludeOrg(QTreeWidgetItem* Node)
@@ -382,7 +397,7 @@ void TSalesPadDM::IncludeOrg(QTreeWidgetItem* Node)
     if (dlg.exec() != QDialog::Accepted)
         return;
     try {
-        IncludeToHolding(*w->FDB(), *w->trWrite(), rec.OrgID, dlg.Result);
+        IncludeToHolding(Db(w), Write(w), rec.OrgID, dlg.Result);
         w->GetOrgList(-1);
     } catch (const zv::TFbError& e) {
         ShowRefusal(w, e);
@@ -396,7 +411,7 @@ void TSalesPadDM::ExcludeOrg(QTreeWidgetItem* Node)
     if (!w || !item || !item->org())
         return;
     try {
-        ExcludeFromHolding(*w->FDB(), *w->trWrite(), item->org()->OrgID);
+        ExcludeFromHolding(Db(w), Write(w), item->org()->OrgID);
         w->GetOrgList(-1);
     } catch (const zv::TFbError& e) {
         ShowRefusal(w, e);
@@ -407,26 +422,20 @@ void TSalesPadDM::ExcludeOrg(QTreeWidgetItem* Node)
 
 void TSalesPadDM::actnAddRoomExecute()
 {
-    Guarded(FOwner->application(), [&] {
-        if (TInputSeansData* w = activeInput())
-            OnTarget(w, TStructAction::AddRoom, [&](QTreeWidgetItem* n) { AddRoom(n); });
-    });
+    RunOnTarget(FOwner->application(), activeInput(), TStructAction::AddRoom,
+                [this](QTreeWidgetItem* n) { AddRoom(n); });
 }
 
 void TSalesPadDM::actnEditRoomExecute()
 {
-    Guarded(FOwner->application(), [&] {
-        if (TInputSeansData* w = activeInput())
-            OnTarget(w, TStructAction::EditRoom, [&](QTreeWidgetItem* n) { EditRoom(n); });
-    });
+    RunOnTarget(FOwner->application(), activeInput(), TStructAction::EditRoom,
+                [this](QTreeWidgetItem* n) { EditRoom(n); });
 }
 
 void TSalesPadDM::actnDelRoomExecute()
 {
-    Guarded(FOwner->application(), [&] {
-        if (TInputSeansData* w = activeInput())
-            OnTarget(w, TStructAction::DelRoom, [&](QTreeWidgetItem* n) { DelRoom(n); });
-    });
+    RunOnTarget(FOwner->application(), activeInput(), TStructAction::DelRoom,
+                [this](QTreeWidgetItem* n) { DelRoom(n); });
 }
 
 void TSalesPadDM::AddRoom(QTreeWidgetItem* Node)
@@ -441,7 +450,7 @@ void TSalesPadDM::AddRoom(QTreeWidgetItem* Node)
         return;
     std::int32_t id = 0;
     try {
-        id = InsertRoom(*w->FDB(), *w->trWrite(), cinema->org()->OrgID, dlg.Values);
+        id = InsertRoom(Db(w), Write(w), cinema->org()->OrgID, dlg.Values);
     } catch (const zv::TFbError& e) {
         ShowRefusal(w, e);
         return;
@@ -478,7 +487,7 @@ void TSalesPadDM::EditRoom(QTreeWidgetItem* Node)
     if (dlg.exec() != QDialog::Accepted)
         return;
     try {
-        UpdateRoom(*w->FDB(), *w->trWrite(), rec.RoomID, dlg.Values,
+        UpdateRoom(Db(w), Write(w), rec.RoomID, dlg.Values,
                    cinema && cinema->org() ? cinema->org()->OrgID : -1);
     } catch (const zv::TFbError& e) {
         ShowRefusal(w, e);
@@ -505,7 +514,7 @@ void TSalesPadDM::DelRoom(QTreeWidgetItem* Node)
                                             "обработки XML файлов")))
         return;
     try {
-        DeleteRoom(*w->FDB(), *w->trWrite(), rec.RoomID);
+        DeleteRoom(Db(w), Write(w), rec.RoomID);
     } catch (const zv::TFbError& e) {
         ShowRefusal(w, e);
         return;
@@ -550,7 +559,7 @@ void TSalesPadDM::actnNewSeansExecute()
             values.ListUDs = dlg.ListUDs;
             std::int64_t id = 0;
             try {
-                id = InsertSeans(*w->FDB(), *w->trWrite(), room->room()->RoomID, values);
+                id = InsertSeans(Db(w), Write(w), room->room()->RoomID, values);
             } catch (const zv::TFbError& e) {
                 ShowRefusal(w, e);
                 return;
@@ -618,57 +627,76 @@ static QList<QTreeWidgetItem*> SelectedNodes(sales::TOrgTree* tree)
     return nodes;
 }
 
+// A seance deletion: how a node is judged, the questions, and the rows it deletes.
+struct TSeansDeletion {
+    TActionTarget (*target)(const TNodePlace* place, bool single);
+    QString questionOne;
+    QString questionSeveral;
+    // Deletes the node's rows; a refusal of the database raises.
+    std::function<void(TOrgTreeItem*)> deleteRows;
+    // A day left without seances goes too.
+    bool dropEmptyParent;
+};
+
+// One question (for one node after its place is checked, for several whatever they are),
+// then every node from the last selected to the first, each in a transaction of its own. A
+// node an earlier deletion took with it is passed over; a refusal ends the walk.
+static void DeleteSelectedNodes(TInputSeansData* w, const TSeansDeletion& d)
+{
+    const QList<QTreeWidgetItem*> nodes = SelectedNodes(w->OrgTree());
+    const bool single = nodes.size() < 2;
+    if (single) {
+        const TNodePlace place = nodes.isEmpty() ? TNodePlace{} : PlaceOfItem(nodes.first());
+        const TActionTarget t = d.target(nodes.isEmpty() ? nullptr : &place, true);
+        if (t.outcome == TActionTarget::Message)
+            zv::MessageBox::error(w, t.message);
+        if (t.outcome != TActionTarget::Act || !zv::MessageBox::question(w, d.questionOne))
+            return;
+    } else if (!zv::MessageBox::question(w, d.questionSeveral)) {
+        return;
+    }
+    QSet<QTreeWidgetItem*> gone;
+    for (auto it = nodes.crbegin(); it != nodes.crend(); ++it) {
+        QTreeWidgetItem* n = *it;
+        if (gone.contains(n))
+            continue;
+        const TNodePlace place = PlaceOfItem(n);
+        const TActionTarget t = d.target(&place, single);
+        if (t.outcome == TActionTarget::Message && !single)
+            zv::MessageBox::error(w, t.message);
+        if (t.outcome != TActionTarget::Act)
+            continue;
+        try {
+            d.deleteRows(NodeItem(n));
+        } catch (const zv::TFbError& e) {
+            ShowRefusal(w, e);
+            return;
+        }
+        QTreeWidgetItem* parent = n->parent();
+        CollectSubtree(n, gone);
+        DeleteNode(w, n);
+        if (d.dropEmptyParent && parent && parent->childCount() == 0) {
+            CollectSubtree(parent, gone);
+            DeleteNode(w, parent);
+        }
+    }
+}
+
 void TSalesPadDM::actnDelSeansExecute()
 {
     Guarded(FOwner->application(), [&] {
         TInputSeansData* w = activeInput();
         if (!w)
             return;
-        const QList<QTreeWidgetItem*> nodes = SelectedNodes(w->OrgTree());
-        const bool single = nodes.size() < 2;
-        if (single) {
-            const TNodePlace place = nodes.isEmpty() ? TNodePlace{} : PlaceOfItem(nodes.first());
-            const TActionTarget t = DelSeansTarget(nodes.isEmpty() ? nullptr : &place, true);
-            if (t.outcome == TActionTarget::Message)
-                zv::MessageBox::error(w, t.message);
-            if (t.outcome != TActionTarget::Act)
-                return;
-            if (!zv::MessageBox::question(
-                    w, u8("ВНИМАНИЕ!!!\r\nБудет удален текущий сеанс,\r\nбилеты, проданные на этот "
-                          "сеанс, XML файл, связанный с текущим сеансом,\r\nрезультаты обработки XML "
-                          "файла\r\nПродолжить?")))
-                return;
-        } else if (!zv::MessageBox::question(
-                       w, u8("ВНИМЕНИЕ!!!\r\nБудут удалены выделенные сеансы и билеты,\r\nпроданные "
-                             "на эти сеансы. А также XML файлы, связанные с этими сеансами\r\nи "
-                             "результаты обработки XML файлов\r\nПродолжить?"))) {
-            return;
-        }
-        // From the last selected to the first; a node an earlier deletion took is passed over.
-        QSet<QTreeWidgetItem*> gone;
-        for (auto it = nodes.crbegin(); it != nodes.crend(); ++it) {
-            QTreeWidgetItem* n = *it;
-            if (gone.contains(n))
-                continue;
-            const TNodePlace place = PlaceOfItem(n);
-            if (DelSeansTarget(&place, false).outcome != TActionTarget::Act)
-                continue;
-            TOrgTreeItem* item = NodeItem(n);
-            try {
-                DeleteSeans(*w->FDB(), *w->trWrite(), item->seans()->SeansID);
-            } catch (const zv::TFbError& e) {
-                ShowRefusal(w, e);
-                return;
-            }
-            QTreeWidgetItem* day = n->parent();
-            CollectSubtree(n, gone);
-            DeleteNode(w, n);
-            // A day left without seances goes too.
-            if (day && day->childCount() == 0) {
-                CollectSubtree(day, gone);
-                DeleteNode(w, day);
-            }
-        }
+        DeleteSelectedNodes(
+            w, {&DelSeansTarget,
+                u8("ВНИМАНИЕ!!!\r\nБудет удален текущий сеанс,\r\nбилеты, проданные на этот сеанс, "
+                   "XML файл, связанный с текущим сеансом,\r\nрезультаты обработки XML файла\r\n"
+                   "Продолжить?"),
+                u8("ВНИМЕНИЕ!!!\r\nБудут удалены выделенные сеансы и билеты,\r\nпроданные на эти "
+                   "сеансы. А также XML файлы, связанные с этими сеансами\r\nи результаты обработки "
+                   "XML файлов\r\nПродолжить?"),
+                [w](TOrgTreeItem* n) { DeleteSeans(Db(w), Write(w), n->seans()->SeansID); }, true});
     });
 }
 
@@ -678,45 +706,17 @@ void TSalesPadDM::actnDelSeansesPerDayExecute()
         TInputSeansData* w = activeInput();
         if (!w)
             return;
-        const QList<QTreeWidgetItem*> nodes = SelectedNodes(w->OrgTree());
-        if (nodes.size() < 2) {
-            const TNodePlace place = nodes.isEmpty() ? TNodePlace{} : PlaceOfItem(nodes.first());
-            const TActionTarget t = DelDayTarget(nodes.isEmpty() ? nullptr : &place);
-            if (t.outcome == TActionTarget::Message)
-                zv::MessageBox::error(w, t.message);
-            if (t.outcome != TActionTarget::Act)
-                return;
-            if (!zv::MessageBox::question(
-                    w, u8("ВНИМАНИЕ!!!\r\nБудут удалены сеансы за выбранный день,\r\nбилеты, "
-                          "проданные на эти сеансы, XML файлы, связанные с этими сеансами,\r\n"
-                          "результаты обработки XML файлов\r\nПродолжить?")))
-                return;
-        } else if (!zv::MessageBox::question(
-                       w, u8("ВНИМЕНИЕ!!!\r\nБудут удалены сеансы за выбранные дни, билеты,\r\n"
-                             "проданные на эти сеансы. А также XML файлы, связанные с этими "
-                             "сеансами\r\nи результаты обработки XML файлов\r\nПродолжить?"))) {
-            return;
-        }
-        QSet<QTreeWidgetItem*> gone;
-        for (auto it = nodes.crbegin(); it != nodes.crend(); ++it) {
-            QTreeWidgetItem* n = *it;
-            if (gone.contains(n))
-                continue;
-            const TNodePlace place = PlaceOfItem(n);
-            const TActionTarget t = DelDayTarget(&place);
-            if (t.outcome == TActionTarget::Message && nodes.size() >= 2)
-                zv::MessageBox::error(w, t.message);
-            if (t.outcome != TActionTarget::Act)
-                continue;
-            const zv::TDateRec day = *NodeItem(n)->day();
-            try {
-                DeleteSeansesPerDay(*w->FDB(), *w->trWrite(), day.RoomID, day.SeansDate);
-            } catch (const zv::TFbError& e) {
-                ShowRefusal(w, e);
-                return;
-            }
-            CollectSubtree(n, gone);
-            DeleteNode(w, n);
-        }
+        DeleteSelectedNodes(
+            w, {[](const TNodePlace* place, bool) { return DelDayTarget(place); },
+                u8("ВНИМАНИЕ!!!\r\nБудут удалены сеансы за выбранный день,\r\nбилеты, проданные на "
+                   "эти сеансы, XML файлы, связанные с этими сеансами,\r\nрезультаты обработки XML "
+                   "файлов\r\nПродолжить?"),
+                u8("ВНИМЕНИЕ!!!\r\nБудут удалены сеансы за выбранные дни, билеты,\r\nпроданные на "
+                   "эти сеансы. А также XML файлы, связанные с этими сеансами\r\nи результаты "
+                   "обработки XML файлов\r\nПродолжить?"),
+                [w](TOrgTreeItem* n) {
+                    DeleteSeansesPerDay(Db(w), Write(w), n->day()->RoomID, n->day()->SeansDate);
+                },
+                false});
     });
 }
