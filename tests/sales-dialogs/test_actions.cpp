@@ -502,3 +502,29 @@ TEST_F(StructureActions, DeletingSeveralNodesVisitsEachOnce)
     EXPECT_EQ(room->childCount(), 0);
     EXPECT_EQ(scalar(u("select list(SEANS_ID) from SEANSES")), u("4"));
 }
+
+TEST_F(StructureActions, NewSeanceInAnOpenDayAsksBeforeUnsavedSalesGo)
+{
+    QTreeWidgetItem* seans = node(w, {u("Сеть"), u("Октябрь"), u("Зал 1"), u("07.03.2026"), u("18:00")});
+    select(seans);
+    w->setTicketsModified(true);
+    zv::MessageBox::clearShown();
+    zv::MessageBox::queueAnswer(zv::TMsgButton::No);
+    whenShown<TNewSeans>(Seance(At(7, 22, 0)));
+    w->DM().actnNewSeans->trigger();
+    ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
+    EXPECT_EQ(lastMessage(), TInputSeansData::UnsavedQuestion());
+    // Stored, but the open day and the unsaved sales stay as they were.
+    EXPECT_EQ(count("select count(*) from SEANSES where ROOM_ID = 10"), 3);
+    EXPECT_EQ(current(), seans);
+    EXPECT_TRUE(w->ticketsModified());
+    EXPECT_EQ(seans->parent()->childCount(), 2);
+
+    zv::MessageBox::queueAnswer(zv::TMsgButton::Yes);
+    whenShown<TNewSeans>(Seance(At(7, 23, 0)));
+    w->DM().actnNewSeans->trigger();
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(current()->text(0), u("23:00"));
+    EXPECT_FALSE(w->ticketsModified());
+    EXPECT_EQ(texts(current()->parent()), (QStringList{u("18:00"), u("21:30"), u("22:00"), u("23:00")}));
+}
