@@ -144,7 +144,15 @@ TInputSeansData::TInputSeansData(IHostApplication* app, QWidget* parent)
     FTicketsBox->setObjectName(QStringLiteral("TicketsBox"));
     auto* tl = new QVBoxLayout(FTicketsBox);
     tl->setContentsMargins(2, 0, 2, 2);
-    tl->addWidget(new QLabel(FTicketsBox), 1);
+    FTGrid = new sales::TGrid(FTicketsBox);
+    FTGrid->setLayoutFile(TicketLayoutPath(app->exeName()));
+    FTGrid->setUseBlankSource([this] { return UseBlank(settingsFile()); });
+    FTGrid->setErrorDisplay([this](const std::exception& e) { application()->showException(e); });
+    FTGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FTGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        Guarded(application(), [&] { FDM->ppTickets->popup(FTGrid->viewport()->mapToGlobal(pos)); });
+    });
+    tl->addWidget(FTGrid, 1);
     rightLayout->addWidget(FTicketsBox, 1);
     FSplitter->addWidget(right);
     FSplitter->setStretchFactor(1, 1);
@@ -227,7 +235,15 @@ void TInputSeansData::beforeClose()
 
 void TInputSeansData::InitFirstData()
 {
+    LoadTicketTypes();
+    LoadSections();
     GetOrgList(-1);
+}
+
+void TInputSeansData::GetNonStopFilms(zv::TNonStopList& List, std::int64_t SeansID)
+{
+    zv::TNonStopList films = zv::ReadNonStopFilms(db(), read(), SeansID);
+    List.insert(List.end(), films.begin(), films.end());
 }
 
 // ---- tree loaders ----
@@ -453,25 +469,36 @@ void TInputSeansData::ShowNodeOnCards(QTreeWidgetItem* Node)
     if (!IsKnownPair(depth, item->kind()))
         return;
     const TCardPlan plan = CardPlanFor(depth, item->kind());
-    // From the top card down; each setter empties the cards below its own.
-    if (plan.holding >= 0)
-        SetCurrentHolding(Ancestor(Node, plan.holding));
-    else
-        FHoldingGrid->clear();
-    if (plan.org >= 0)
-        SetCurrentOrg(Ancestor(Node, plan.org));
-    else
-        FOrgGrid->clear();
-    if (plan.room >= 0)
-        SetCurrentRoom(Ancestor(Node, plan.room));
-    else
-        FRoomGrid->clear();
+    // From the top card down; each setter empties the cards below its own. The grid is reset
+    // (or loaded) once, at the end.
+    {
+        ++FDeferGridReset;
+        auto undefer = qScopeGuard([this] { --FDeferGridReset; });
+        if (plan.holding >= 0)
+            SetCurrentHolding(Ancestor(Node, plan.holding));
+        else
+            FHoldingGrid->clear();
+        if (plan.org >= 0)
+            SetCurrentOrg(Ancestor(Node, plan.org));
+        else
+            FOrgGrid->clear();
+        if (plan.room >= 0)
+            SetCurrentRoom(Ancestor(Node, plan.room));
+        else
+            FRoomGrid->clear();
+    }
     if (plan.seans >= 0) {
         SetCurrentSeans(Node);
     } else {
         FSeansGrid->clear();
         ClearTicketGrid();
     }
+}
+
+void TInputSeansData::resetGridBelowCards()
+{
+    if (FDeferGridReset == 0)
+        ClearTicketGrid();
 }
 
 // ---- cards ----
@@ -486,7 +513,7 @@ void TInputSeansData::SetCurrentHolding(QTreeWidgetItem* Node)
     FOrgGrid->clear();
     FRoomGrid->clear();
     FSeansGrid->clear();
-    ClearTicketGrid();
+    resetGridBelowCards();
 }
 
 void TInputSeansData::SetCurrentOrg(QTreeWidgetItem* Node)
@@ -498,7 +525,7 @@ void TInputSeansData::SetCurrentOrg(QTreeWidgetItem* Node)
     FOrgGrid->setOrg(*item->org());
     FRoomGrid->clear();
     FSeansGrid->clear();
-    ClearTicketGrid();
+    resetGridBelowCards();
 }
 
 void TInputSeansData::SetCurrentRoom(QTreeWidgetItem* Node)
@@ -509,7 +536,7 @@ void TInputSeansData::SetCurrentRoom(QTreeWidgetItem* Node)
         return;
     FRoomGrid->setRoom(*item->room());
     FSeansGrid->clear();
-    ClearTicketGrid();
+    resetGridBelowCards();
 }
 
 void TInputSeansData::SetCurrentSeans(QTreeWidgetItem* Node)
@@ -524,6 +551,42 @@ void TInputSeansData::SetCurrentSeans(QTreeWidgetItem* Node)
 
 // ---- tickets ----
 
-void TInputSeansData::ClearTicketGrid() {}
+bool TInputSeansData::ticketsModified() const
+{
+    return FTGrid->Modified();
+}
 
-void TInputSeansData::LoadTickets(std::int64_t) {}
+void TInputSeansData::setTicketsModified(bool value)
+{
+    FTGrid->setModified(value);
+}
+
+void TInputSeansData::ClearTicketGrid()
+{
+    try {
+        FTGrid->ClearTicketGrid();
+    } catch (const ETicketLayoutError& e) {
+        // The grid is back in its 2-row state all the same; the cards go on.
+        application()->showException(e);
+    }
+}
+
+void TInputSeansData::LoadTickets(std::int64_t SeansID)
+{
+    // The spin editors' bounds: the room the seance belongs to.
+    const zv::TRoomRec* room = FRoomGrid->room();
+    FTGrid->setDatabase(FFDB, FtrRead);
+    FTGrid->LoadTickets(SeansID, room ? room->LineX : 1, room ? room->LineY : 1, FDM->actnHideReset->isChecked());
+}
+
+void TInputSeansData::LoadTicketTypes()
+{
+    FTGrid->setDatabase(FFDB, FtrRead);
+    FTGrid->LoadTicketTypes();
+}
+
+void TInputSeansData::LoadSections()
+{
+    FTGrid->setDatabase(FFDB, FtrRead);
+    FTGrid->LoadSections();
+}

@@ -6,6 +6,7 @@
 #include "common/cards.h"
 #include "common/contract.h"
 #include "sales/dmSalesPad.h"
+#include "sales/TicketGrid.h"
 #include "sales/salesTree.h"
 #include "sales/salespad.h"
 
@@ -42,13 +43,20 @@ public:
     void SetCurrentRoom(QTreeWidgetItem* Node);
     void SetCurrentSeans(QTreeWidgetItem* Node);
 
-    // The ticket grid's reset and loader.
+    // The films of a non-stop seance appended to a list, inside a read already open.
+    void GetNonStopFilms(zv::TNonStopList& List, std::int64_t SeansID);
+
+    // The ticket grid's reset and loader. A layout file that cannot be read is shown and the
+    // grid keeps its 2-row state; the loader then stops before its query.
     void ClearTicketGrid();
     void LoadTickets(std::int64_t SeansID);
+    // Reads the ticket types and sections anew.
+    void LoadTicketTypes();
+    void LoadSections();
 
     // The unsaved-sales mark of the ticket grid.
-    bool ticketsModified() const { return FTicketsModified; }
-    void setTicketsModified(bool value) { FTicketsModified = value; }
+    bool ticketsModified() const;
+    void setTicketsModified(bool value);
     // Asks before unsaved sales are dropped; true to go on (the mark is then cleared).
     bool MayDiscardSales();
     static QString UnsavedQuestion();
@@ -60,6 +68,7 @@ public:
     zv::TRecordCard* RoomGrid() const { return FRoomGrid; }
     zv::TRecordCard* SeansGrid() const { return FSeansGrid; }
     QGroupBox* TicketsBox() const { return FTicketsBox; }
+    sales::TGrid* TGrid() const { return FTGrid; }
     QToolBar* toolBar() const { return FToolBar; }
     QString settingsFile() const;
 
@@ -80,6 +89,8 @@ private:
     void OrgTreeChange(QTreeWidgetItem* Node);
     // Shows a node on the cards as its (depth, kind) says.
     void ShowNodeOnCards(QTreeWidgetItem* Node);
+    // A setter's reset of the grid (deferred while the cards are being filled).
+    void resetGridBelowCards();
 
     // Deletes a node's children without asking (their records go with them).
     void deleteChildren(QTreeWidgetItem* Node);
@@ -100,7 +111,9 @@ private:
     zv::TRecordCard* FRoomGrid = nullptr;
     zv::TRecordCard* FSeansGrid = nullptr;
     QGroupBox* FTicketsBox = nullptr;
-    bool FTicketsModified = false;
+    sales::TGrid* FTGrid = nullptr;
+    // While the cards are filled from the top down, the grid is reset once at the end.
+    int FDeferGridReset = 0;
     bool FReexpanding = false;
     int FLoadCount = 0;
 };

@@ -72,6 +72,8 @@ TEST(ShellActions, BackupAndRestoreWhileAChildWindowIsOpen)
     ASSERT_TRUE(QDir(t.dir()).mkdir("Backup"));
     const QString exe = t.dir() + "/DocForge";
     TIniFile(SettingsFileName(exe)).WriteString("Database", "User", "SYSDBA");
+    // The ticket grid's layout file lies beside the program, as the build puts it beside ours.
+    QFile::copy(QCoreApplication::applicationDirPath() + "/Ticket.hdr", t.dir() + "/Ticket.hdr");
 
     THostApplication host(exe);
     auto* main = new TMain;

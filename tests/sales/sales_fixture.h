@@ -8,6 +8,7 @@
 #include "fakehost.h"
 #include "sales/ExportFunc.h"
 #include "sales/frmSalesPad.h"
+#include "sales/ticketsData.h"
 #include "testdb.h"
 #include "testfiles.h"
 
@@ -38,6 +39,7 @@ protected:
     void SetUp() override
     {
         zv::SetUserLocale(Russian());
+        sales::SetTicketLocale(Russian());
         zv::MessageBox::clearShown();
         tdb = std::make_unique<zvtest::TempDatabase>();
         exec("insert into ORG (ORGID, OGRN, ORG_NAME, ADDRESS, EMAIL, COD_ORG, PSW, ORG_TYPE) values "
@@ -89,6 +91,10 @@ protected:
         host->setClientSize(1012, 690);
         host->setOnMessage(nullptr);
         QFile::remove(settingsFile());
+        // The grid's layout file lies beside the program.
+        const QString hdr = sales::TicketLayoutPath(host->exeName());
+        if (!QFile::exists(hdr))
+            QFile::copy(QStringLiteral(ZV_TICKET_HDR), hdr);
     }
     void TearDown() override
     {
