@@ -33,19 +33,27 @@ void ShowRefusal(QWidget* w, const std::exception& e)
     zv::MessageBox::plain(w, zv::OperatorMessage(e));
 }
 
-// The window's connection and write transaction; a window without them changes nothing.
+// The window's connection and transactions; a window without them changes nothing.
+template <class T> T& Connected(T* p)
+{
+    if (!p)
+        throw std::runtime_error(u8("Нет соединения с базой данных").toStdString());
+    return *p;
+}
+
 zv::TDatabase& Db(TInputSeansData* w)
 {
-    if (!w->FDB())
-        throw std::runtime_error(u8("Нет соединения с базой данных").toStdString());
-    return *w->FDB();
+    return Connected(w->FDB());
+}
+
+zv::TTransaction& Read(TInputSeansData* w)
+{
+    return Connected(w->trRead());
 }
 
 zv::TTransaction& Write(TInputSeansData* w)
 {
-    if (!w->trWrite())
-        throw std::runtime_error(u8("Нет соединения с базой данных").toStdString());
-    return *w->trWrite();
+    return Connected(w->trWrite());
 }
 
 TNodePlace PlaceOfItem(QTreeWidgetItem* item)
@@ -255,6 +263,9 @@ static void EditOrganisation(TInputSeansData* w, QTreeWidgetItem* Node, bool hol
         return;
     zv::TOrgRec& rec = *item->org();
     std::unique_ptr<QDialog> owner;
+    // The dialog starts from the stored texts: the record's cut copies would cut them.
+    TOrgValues start = ReadOrgValues(Db(w), Read(w), rec.OrgID).value_or(ValuesOf(rec));
+    start.ParentID = rec.ParentID;
     TOrgValues values;
     QWidget* main = w->application()->mainWindow();
     if (holding) {
@@ -262,7 +273,7 @@ static void EditOrganisation(TInputSeansData* w, QTreeWidgetItem* Node, bool hol
         owner.reset(dlg);
         dlg->setWindowTitle(u8("Редактирование данных киносети"));
         dlg->Mode = 1;
-        dlg->Values = ValuesOf(rec);
+        dlg->Values = start;
         if (dlg->exec() != QDialog::Accepted)
             return;
         values = dlg->Values;
@@ -273,7 +284,7 @@ static void EditOrganisation(TInputSeansData* w, QTreeWidgetItem* Node, bool hol
         dlg->Mode = 1;
         dlg->FDB = w->FDB();
         dlg->trRead = w->trRead();
-        dlg->Values = ValuesOf(rec);
+        dlg->Values = start;
         if (dlg->exec() != QDialog::Accepted)
             return;
         values = dlg->Values;
@@ -482,8 +493,10 @@ void TSalesPadDM::EditRoom(QTreeWidgetItem* Node)
     dlg.setWindowTitle(u8("Редактирование данных кинозала"));
     dlg.Mode = 1;
     dlg.OrgName = cinema && cinema->org() ? cinema->org()->OrgName : QString();
-    dlg.Values = TRoomValues{rec.RoomName, static_cast<std::int16_t>(rec.LineX),
-                             static_cast<std::int16_t>(rec.LineY)};
+    // From the stored name: the record's cut copy would cut it.
+    dlg.Values = ReadRoomValues(Db(w), Read(w), rec.RoomID)
+                     .value_or(TRoomValues{rec.RoomName, static_cast<std::int16_t>(rec.LineX),
+                                           static_cast<std::int16_t>(rec.LineY)});
     if (dlg.exec() != QDialog::Accepted)
         return;
     try {

@@ -282,6 +282,49 @@ std::vector<THoldingItem> ReadHoldingList(zv::TDatabase& db, zv::TTransaction& t
     return items;
 }
 
+std::optional<TOrgValues> ReadOrgValues(zv::TDatabase& db, zv::TTransaction& trRead,
+                                        std::int32_t orgId)
+{
+    TReadScope scope(trRead);
+    zv::TQuery q(db, trRead);
+    q.setSQL(QString::asprintf("select OGRN, ORG_NAME, ADDRESS, EMAIL, COD_ORG, PSW, PARENT_ORG "
+                               "from ORG where ORGID = %d",
+                               orgId));
+    q.ExecQuery();
+    std::optional<TOrgValues> values;
+    if (!q.eof()) {
+        TOrgValues v;
+        v.OGRN = q.fieldByName(QStringLiteral("OGRN")).asString();
+        v.OrgName = q.fieldByName(QStringLiteral("ORG_NAME")).asString();
+        v.Address = q.fieldByName(QStringLiteral("ADDRESS")).asString();
+        v.Mail = q.fieldByName(QStringLiteral("EMAIL")).asString();
+        v.Cod = q.fieldByName(QStringLiteral("COD_ORG")).asInteger();
+        v.Password = q.fieldByName(QStringLiteral("PSW")).asString();
+        const zv::TValue& parent = q.fieldByName(QStringLiteral("PARENT_ORG"));
+        v.ParentID = parent.isNull() ? -1 : parent.asInteger();
+        values = v;
+    }
+    q.close();
+    return values;
+}
+
+std::optional<TRoomValues> ReadRoomValues(zv::TDatabase& db, zv::TTransaction& trRead,
+                                          std::int32_t roomId)
+{
+    TReadScope scope(trRead);
+    zv::TQuery q(db, trRead);
+    q.setSQL(QString::asprintf(
+        "select ROOM_NAME, LINEX, LINEY from ROOMS where ROOMID = %d", roomId));
+    q.ExecQuery();
+    std::optional<TRoomValues> values;
+    if (!q.eof())
+        values = TRoomValues{q.fieldByName(QStringLiteral("ROOM_NAME")).asString(),
+                             static_cast<std::int16_t>(q.fieldByName(QStringLiteral("LINEX")).asInteger()),
+                             static_cast<std::int16_t>(q.fieldByName(QStringLiteral("LINEY")).asInteger())};
+    q.close();
+    return values;
+}
+
 void IncludeToHolding(zv::TDatabase& db, zv::TTransaction& trWrite, std::int32_t orgId,
                       std::int32_t holdingId)
 {

@@ -110,6 +110,16 @@ SALESPAD_API void WriteOrgValues(zv::TOrgRec& rec, const TOrgValues& values);
 // A room's record, new or edited; places are rows times places per row.
 SALESPAD_API zv::TRoomRec RoomRecOf(std::int32_t roomId, const TRoomValues& values);
 
+// ---- what an edit starts from ----
+
+// The stored values of an organisation and of a room, texts in full (the records keep cut
+// copies, and an edit started from them would cut the stored texts); none when the row is gone.
+SALESPAD_API std::optional<TOrgValues> ReadOrgValues(zv::TDatabase& db, zv::TTransaction& trRead,
+                                                     std::int32_t orgId);
+SALESPAD_API std::optional<TRoomValues> ReadRoomValues(zv::TDatabase& db,
+                                                       zv::TTransaction& trRead,
+                                                       std::int32_t roomId);
+
 // ---- changes (each one statement in the write transaction; a database error has been
 // rolled back when it is raised) ----
 

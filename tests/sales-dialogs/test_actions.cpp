@@ -528,3 +528,40 @@ TEST_F(StructureActions, NewSeanceInAnOpenDayAsksBeforeUnsavedSalesGo)
     EXPECT_FALSE(w->ticketsModified());
     EXPECT_EQ(texts(current()->parent()), (QStringList{u("18:00"), u("21:30"), u("22:00"), u("23:00")}));
 }
+
+TEST_F(StructureActions, EditingOtherFieldsKeepsTheStoredTextsWhole)
+{
+    // Names longer than the records hold, and a character Windows-1251 lacks.
+    const QString orgName = u("Кино ☺ ") + QString(160, QChar(u'Щ'));
+    const QString roomName = u("Большой зал имени братьев Люмьер");
+    tdb->exec(u("update ORG set ORG_NAME = '%1' where ORGID = 3").arg(orgName));
+    tdb->exec(u("update ROOMS set ROOM_NAME = '%1' where ROOMID = 11").arg(roomName));
+    w->GetOrgList(-1);
+    QTreeWidgetItem* cinema = w->OrgTree()->topLevelItem(1);
+    w->OrgTree()->expandItem(cinema);
+    QTreeWidgetItem* room = cinema->child(0);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(sales::NodeItem(cinema)->org()->OrgName, (u("Кино ? ") + QString(160, QChar(u'Щ'))).left(150));
+
+    select(room->parent());
+    whenShown<TOrg>([&](TOrg& d) {
+        EXPECT_EQ(d.Edits.edtOrgName->text(), orgName);
+        d.Edits.edtOGRN->setText(u("1027700000003"));
+        d.Edits.edtEMail->setText(u("new@x.ru"));
+        d.Edits.edtPassword->setText(u("pw"));
+        d.btnOk->click();
+    });
+    w->DM().actnEditOrg->trigger();
+    EXPECT_EQ(scalar(u("select ORG_NAME from ORG where ORGID = 3")), orgName);
+    EXPECT_EQ(scalar(u("select EMAIL from ORG where ORGID = 3")), u("new@x.ru"));
+
+    select(room);
+    whenShown<TRoom>([&](TRoom& d) {
+        EXPECT_EQ(d.edtRoomName->text(), roomName);
+        d.speLineX->setValue(7);
+        d.btnOk->click();
+    });
+    w->DM().actnEditRoom->trigger();
+    EXPECT_EQ(scalar(u("select ROOM_NAME||'|'||LINEX from ROOMS where ROOMID = 11")), roomName + u("|7"));
+    EXPECT_EQ(sales::NodeItem(room)->room()->RoomName, roomName.left(20));
+}
