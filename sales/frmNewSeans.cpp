@@ -58,6 +58,7 @@ TNewSeans::TNewSeans(QWidget* parent) : QDialog(parent)
     dtSeansDate->setTimeSpec(Qt::UTC); // naive: no time zone between the picker and the value
     dtSeansDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
     dtSeansDate->setCalendarPopup(true);
+    dtSeansDate->setMinimumWidth(150);
     top->addWidget(dtSeansDate, 2, 1);
     Box = new QGroupBox(this);
     Box->setObjectName(QStringLiteral("Box"));
@@ -69,7 +70,8 @@ TNewSeans::TNewSeans(QWidget* parent) : QDialog(parent)
     auto* kinds = new QButtonGroup(Box);
     kinds->addButton(rbOrdinary, 0);
     kinds->addButton(rbNonStop, 1);
-    top->addWidget(Box, 3, 0, 1, 2);
+    top->addWidget(Box, 3, 0, 1, 3);
+    top->setColumnStretch(2, 1);
     layout->addLayout(top);
 
     Box1 = new QGroupBox(u("Обычный сеанс"), this);
@@ -81,6 +83,7 @@ TNewSeans::TNewSeans(QWidget* parent) : QDialog(parent)
     edtPUNumber = new QLineEdit(Box1);
     edtPUNumber->setObjectName(QStringLiteral("edtPUNumber"));
     lblPUNumber = sales::AddLabelled(edits, edtPUNumber, u("Прокатное удостоверение"), 1);
+    Box1->setMinimumWidth(640 + 150 + 4); // as wide as the film grid, in both kinds
     layout->addWidget(Box1);
 
     FilmGrid = new QTableWidget(0, 2, this);
