@@ -1,9 +1,18 @@
 #include "sales/dmSalesPad.h"
 
+#include "common/database.h"
+#include "common/dialogs.h"
+#include "common/settings.h"
 #include "sales/frmSalesPad.h"
+#include "sales/salesData.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <chrono>
+
+using namespace sales;
 
 namespace {
 
@@ -14,7 +23,15 @@ QString u8(const char* s)
 
 } // namespace
 
-TSalesPadDM::TSalesPadDM(TChildWindow* owner) : FOwner(owner)
+std::function<std::uint32_t()>& TSalesPadDM::SeedClock()
+{
+    static std::function<std::uint32_t()> clock = [] {
+        return static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    };
+    return clock;
+}
+
+TSalesPadDM::TSalesPadDM(TChildWindow* owner) : FOwner(owner), FRandom(SeedClock()())
 {
     auto make = [&](const char* name, const char* caption, void (TSalesPadDM::*run)()) {
         auto* a = new QAction(u8(caption), owner);
@@ -51,9 +68,6 @@ TSalesPadDM::TSalesPadDM(TChildWindow* owner) : FOwner(owner)
     actnHideReset = make("actnHideReset", "Скрывать возвращенные", &TSalesPadDM::actnHideResetExecute);
     actnHideReset->setCheckable(true);
     actnDelTickets = make("actnDelTickets", "Удалить", &TSalesPadDM::actnDelTicketsExecute);
-    for (QAction* a : {actnOneTicket, actnTwoTickets, actnThreeTicets, actnFiveTickets, actnTenTickets, actn15Tickets,
-                       actn20Tickets, actnSaveTickets, actnResetTickets, actnHideReset, actnDelTickets})
-        a->setEnabled(false);
 
     auto menu = [&](const char* name) {
         auto* m = new QMenu(owner);
@@ -138,15 +152,320 @@ TInputSeansData* TSalesPadDM::activeInput() const
 
 // Holdings, cinemas, rooms and seances: dmStructure.cpp.
 
-// Tickets: added with the ticket grid.
-void TSalesPadDM::actnOneTicketExecute() {}
-void TSalesPadDM::actnTwoTicketsExecute() {}
-void TSalesPadDM::actnThreeTicetsExecute() {}
-void TSalesPadDM::actnFiveTicketsExecute() {}
-void TSalesPadDM::actnTenTicketsExecute() {}
-void TSalesPadDM::actn15TicketsExecute() {}
-void TSalesPadDM::actn20TicketsExecute() {}
-void TSalesPadDM::actnSaveTicketsExecute() {}
-void TSalesPadDM::actnDelTicketsExecute() {}
-void TSalesPadDM::actnResetTicketsExecute() {}
-void TSalesPadDM::actnHideResetExecute() {}
+// ---- tickets ----
+
+namespace {
+
+const char* const kNoSeansOne = "Не указан сеанс для добавляемых билетов!";
+const char* const kNoSeans = "Не указан сенанс для добавляемых билетов!";
+
+} // namespace
+
+std::int32_t TSalesPadDM::ReadBlank(QString& Seria) const
+{
+    return sales::ReadBlank(zv::SettingsFileName(FOwner->application()->exeName()), Seria);
+}
+
+void TSalesPadDM::WriteBlank(const QString& Seria, std::int32_t Number) const
+{
+    sales::WriteBlank(zv::SettingsFileName(FOwner->application()->exeName()), Seria, Number);
+}
+
+void TSalesPadDM::AddTickets(int Count, const QString& Seria, std::int32_t& Number)
+{
+    TInputSeansData* w = activeInput();
+    if (!w)
+        return;
+    sales::TGrid* grid = w->TGrid();
+    TNewTicketDefaults defaults;
+    defaults.type = grid->TicketTypes().empty() ? nullptr : &grid->TicketTypes().front();
+    defaults.section = grid->Sections().empty() ? nullptr : &grid->Sections().front();
+    if (const zv::TSeansRec* s = w->SeansGrid()->seans())
+        defaults.seansDate = s->SeansDate;
+    defaults.useBlank = UseBlank(w->settingsFile());
+    defaults.seria = Seria;
+    const int current = AddTicketRows(grid->rows(), Count, defaults, Number, FRandom);
+    grid->setCurrentRow(current);
+    grid->setModified(true);
+}
+
+void TSalesPadDM::addTicketsExecute(int count, const char* noSeansText)
+{
+    Guarded(FOwner->application(), [&] {
+        TInputSeansData* w = activeInput();
+        if (!w)
+            return;
+        QTreeWidgetItem* node = w->OrgTree()->currentItem();
+        if (!node)
+            return;
+        const int depth = NodeDepth(node);
+        TOrgTreeItem* item = NodeItem(node);
+        if ((depth != 3 && depth != 4) || !item || item->kind() != nkSeans || !w->SeansGrid()->seans()) {
+            zv::MessageBox::error(w, QString::fromUtf8(noSeansText));
+            w->OrgTree()->setFocus();
+            return;
+        }
+        if (UseBlank(w->settingsFile())) {
+            QString seria;
+            std::int32_t number = ReadBlank(seria);
+            AddTickets(count, seria, number);
+            // One number is left out between batches: the next batch starts one further on.
+            WriteBlank(seria, number + 1);
+        } else {
+            std::int32_t none = 0;
+            AddTickets(count, QString(), none);
+        }
+    });
+}
+
+void TSalesPadDM::actnOneTicketExecute()
+{
+    addTicketsExecute(1, kNoSeansOne);
+}
+
+void TSalesPadDM::actnTwoTicketsExecute()
+{
+    addTicketsExecute(2, kNoSeans);
+}
+
+void TSalesPadDM::actnThreeTicetsExecute()
+{
+    addTicketsExecute(3, kNoSeans);
+}
+
+void TSalesPadDM::actnFiveTicketsExecute()
+{
+    addTicketsExecute(5, kNoSeans);
+}
+
+void TSalesPadDM::actnTenTicketsExecute()
+{
+    addTicketsExecute(10, kNoSeans);
+}
+
+void TSalesPadDM::actn15TicketsExecute()
+{
+    addTicketsExecute(15, kNoSeans);
+}
+
+void TSalesPadDM::actn20TicketsExecute()
+{
+    addTicketsExecute(20, kNoSeans);
+}
+
+zv::TQuery& TSalesPadDM::procedure(std::unique_ptr<zv::TQuery>& slot, zv::TDatabase*& boundTo, TInputSeansData* w,
+                                   const QString& sql)
+{
+    if (!w->FDB() || !w->trWrite())
+        throw zv::TFbError(QStringLiteral("Database not connected"));
+    if (!slot || boundTo != w->FDB()) {
+        slot = std::make_unique<zv::TQuery>(*w->FDB(), *w->trWrite());
+        slot->setSQL(sql);
+        boundTo = w->FDB();
+    }
+    return *slot;
+}
+
+std::int64_t TSalesPadDM::InsertTicketRow(int Row, std::int64_t SeansID)
+{
+    TInputSeansData* w = activeInput();
+    if (!w)
+        return kNewSaleId;
+    const TTicketValues v = RowValues(w->TGrid()->rows(), Row);
+    try {
+        return InsertTicket(procedure(InsNewTicket, FInsDB, w, InsNewTicketSQL()), *w->trWrite(), v, SeansID,
+                            UseBlank(w->settingsFile()));
+    } catch (const zv::TFbError& e) {
+        zv::MessageBox::plain(w, zv::OperatorMessage(e));
+        return kNewSaleId;
+    }
+}
+
+bool TSalesPadDM::UpdateTicketRow(int Row, std::int64_t SeansID)
+{
+    TInputSeansData* w = activeInput();
+    if (!w)
+        return false;
+    sales::TTicketGridModel& rows = w->TGrid()->rows();
+    const TTicketValues v = RowValues(rows, Row);
+    try {
+        sales::UpdateTicket(procedure(UpdateTicket, FUpdDB, w, UpdateTicketSQL()), *w->trWrite(), rows.saleId(Row), v,
+                     SeansID);
+        return true;
+    } catch (const zv::TFbError& e) {
+        zv::MessageBox::plain(w, zv::OperatorMessage(e));
+        return false;
+    }
+}
+
+void TSalesPadDM::actnSaveTicketsExecute()
+{
+    Guarded(FOwner->application(), [&] {
+        TInputSeansData* w = activeInput();
+        if (!w)
+            return;
+        const zv::TSeansRec* seans = w->SeansGrid()->seans();
+        if (!seans) {
+            zv::MessageBox::error(w, QString::fromUtf8("Не указан сеанс для сохраняемых/обновляемых билетов!"));
+            w->OrgTree()->setFocus();
+            return;
+        }
+        const std::int64_t seansId = seans->SeansID;
+        sales::TGrid* grid = w->TGrid();
+        zv::TQuery& ins = procedure(InsNewTicket, FInsDB, w, InsNewTicketSQL());
+        zv::TQuery& upd = procedure(UpdateTicket, FUpdDB, w, UpdateTicketSQL());
+        TSaveOutcome out;
+        try {
+            out = SaveTicketRows(grid->rows(), ins, upd, *w->trWrite(), seansId, UseBlank(w->settingsFile()),
+                                 [w](const zv::TFbError& e) { zv::MessageBox::plain(w, zv::OperatorMessage(e)); });
+        } catch (const ETicketConvertError&) {
+            // The rows before the faulty one are saved: their totals show; the mark stays set.
+            Guarded(FOwner->application(), [&] { RefreshSeansTotals(seansId); });
+            throw;
+        }
+        // A row that failed is not saved: the window keeps asking before it is dropped.
+        if (out.failed == 0)
+            grid->setModified(false);
+        RefreshSeansTotals(seansId);
+    });
+}
+
+QList<int> TSalesPadDM::rowsToVisit(sales::TGrid* grid, bool& several)
+{
+    QList<int> rows = grid->SelectedRows();
+    several = rows.size() > 1;
+    if (!several)
+        rows = {grid->CurrentRow()};
+    // From the last to the first, so that removing a row leaves the others' numbers.
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    return rows;
+}
+
+std::int64_t TSalesPadDM::treeSeans(TInputSeansData* w)
+{
+    TOrgTreeItem* item = NodeItem(w->OrgTree()->currentItem());
+    if (item && item->seans())
+        return item->seans()->SeansID;
+    if (const zv::TSeansRec* s = w->SeansGrid()->seans())
+        return s->SeansID;
+    return -1;
+}
+
+void TSalesPadDM::actnDelTicketsExecute()
+{
+    Guarded(FOwner->application(), [&] {
+        TInputSeansData* w = activeInput();
+        if (!w)
+            return;
+        sales::TTicketGridModel& rows = w->TGrid()->rows();
+        bool several = false;
+        const QList<int> visit = rowsToVisit(w->TGrid(), several);
+        if (!zv::MessageBox::question(
+                w, QString::fromUtf8(several ? "ВНИМАНИЕ!!!\r\nБудут удалены все выделенные билеты\r\nПродолжить?"
+                                             : "Внимание!!!\r\nБудет удален текущий билет. Продолжить?")))
+            return;
+        bool stored = false;
+        for (const int row : visit) {
+            if (rows.state(row) != 0)
+                continue; // in a stored document
+            const std::int64_t saleId = rows.saleId(row);
+            if (saleId != kNewSaleId && !rows.isEmptyRow(row)) {
+                try {
+                    DeleteTicket(*w->FDB(), *w->trWrite(), saleId);
+                    stored = true;
+                } catch (const zv::TFbError& e) {
+                    zv::MessageBox::plain(w, zv::OperatorMessage(e));
+                    continue; // the row stays
+                }
+            }
+            // The last row left is emptied rather than removed.
+            rows.deleteRow(row);
+        }
+        if (stored)
+            RefreshSeansTotals(treeSeans(w));
+    });
+}
+
+void TSalesPadDM::actnResetTicketsExecute()
+{
+    Guarded(FOwner->application(), [&] {
+        TInputSeansData* w = activeInput();
+        if (!w)
+            return;
+        sales::TTicketGridModel& rows = w->TGrid()->rows();
+        bool several = false;
+        QList<int> visit = rowsToVisit(w->TGrid(), several);
+        visit.erase(std::remove_if(visit.begin(), visit.end(), [&](int r) { return rows.isEmptyRow(r); }),
+                    visit.end());
+        if (visit.isEmpty())
+            return;
+        if (std::any_of(visit.begin(), visit.end(), [&](int r) { return rows.saleId(r) == kNewSaleId; })) {
+            zv::MessageBox::error(w, QString::fromUtf8(several ? "Среди выделенных есть несохраненные билеты. "
+                                                                 "Вернуть можно только сохраненные билеты."
+                                                               : "Билет не сохранен. Вернуть можно только "
+                                                                 "сохраненный билет."));
+            return;
+        }
+        if (!zv::MessageBox::question(
+                w, QString::fromUtf8(several ? "ВНИМАНИЕ!!!\r\nБудут возвращены все выделенные билеты\r\nПродолжить?"
+                                             : "ВНИМАНИЕ!!!\r\nТекущий билет будет возвращен. Продолжить?")))
+            return;
+        // The grid is read anew afterwards: unsaved rows would go.
+        if (!w->MayDiscardSales())
+            return;
+        const std::int64_t seansId = treeSeans(w);
+        zv::TQuery& reset = procedure(ResetTickets, FResetDB, w, ResetTicketsSQL());
+        for (const int row : visit) {
+            try {
+                ResetTicket(reset, *w->trWrite(), rows.saleId(row));
+            } catch (const zv::TFbError& e) {
+                zv::MessageBox::plain(w, zv::OperatorMessage(e));
+                if (!several)
+                    return; // one row: the grid stays as it is
+            }
+        }
+        if (seansId > 0)
+            w->LoadTickets(seansId);
+        RefreshSeansTotals(seansId);
+    });
+}
+
+void TSalesPadDM::actnHideResetExecute()
+{
+    Guarded(FOwner->application(), [&] {
+        TInputSeansData* w = activeInput();
+        if (!w)
+            return;
+        // The action has toggled itself; the reload drops unsaved rows, so ask first.
+        if (!w->MayDiscardSales()) {
+            const QSignalBlocker block(actnHideReset);
+            actnHideReset->setChecked(!actnHideReset->isChecked());
+            return;
+        }
+        if (const zv::TSeansRec* s = w->SeansGrid()->seans())
+            w->LoadTickets(s->SeansID);
+    });
+}
+
+void TSalesPadDM::RefreshSeansTotals(std::int64_t SeansID)
+{
+    TInputSeansData* w = activeInput();
+    if (!w || SeansID <= 0 || !w->FDB() || !w->trRead())
+        return;
+    const auto totals = ReadSeansTotals(*w->FDB(), *w->trRead(), SeansID);
+    if (!totals)
+        return;
+    const auto apply = [&](zv::TSeansRec& r) {
+        r.TotalTickets = totals->TotalTickets;
+        r.AnnulTickets = totals->AnnulTickets;
+        r.TotalSum = totals->TotalSum;
+        r.TotalDiscount = totals->TotalDiscount;
+    };
+    // Only records of this seance take them.
+    if (zv::TSeansRec* card = w->SeansGrid()->seans(); card && card->SeansID == SeansID)
+        apply(*card);
+    TOrgTreeItem* item = NodeItem(w->OrgTree()->currentItem());
+    if (item && item->seans() && item->seans()->SeansID == SeansID)
+        apply(*item->seans());
+    w->SeansGrid()->refresh();
+}

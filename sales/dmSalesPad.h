@@ -5,15 +5,21 @@
 #include "common/contract.h"
 #include "common/database.h"
 #include "sales/salespad.h"
+#include "sales/ticketsOps.h"
 
 #include <QList>
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
 class QTreeWidgetItem;
 class TInputSeansData;
+namespace sales {
+class TGrid;
+}
 
 namespace sales {
 
@@ -60,7 +66,7 @@ public:
     QAction* actnDelSeans;
     QAction* actnDelSeansesPerDay;
 
-    // Tickets (aclTickets).
+    // Tickets (aclTickets). Each works on the window in front.
     QAction* actnOneTicket;
     QAction* actnTwoTickets;
     QAction* actnThreeTicets;
@@ -110,6 +116,24 @@ public:
     void actnResetTicketsExecute();
     void actnHideResetExecute();
 
+    // The ticket-form counter of the settings file.
+    std::int32_t ReadBlank(QString& Seria) const;
+    void WriteBlank(const QString& Seria, std::int32_t Number) const;
+    // Appends Count rows with defaults to the grid of the window in front; Number is left one
+    // past the last form number used while forms are in use.
+    void AddTickets(int Count, const QString& Seria, std::int32_t& Number);
+    // One grid row as a new sale (its new identifier, or -1 after a database error, whose
+    // message has been shown) or over its stored sale (false after an error).
+    std::int64_t InsertTicketRow(int Row, std::int64_t SeansID);
+    bool UpdateTicketRow(int Row, std::int64_t SeansID);
+    // Reads the seance's totals anew into the seance card and the tree's seance record.
+    void RefreshSeansTotals(std::int64_t SeansID);
+
+    // The source of the sale times' seconds; seeded from the clock when the module is made.
+    sales::TSaleRandom& random() { return FRandom; }
+    // The clock the seed is taken from (tests fix it).
+    static std::function<std::uint32_t()>& SeedClock();
+
     // The routines behind the structure actions; each works on the window in front.
     void EditHolding(QTreeWidgetItem* Node);
     void DelHolding(QTreeWidgetItem* Node);
@@ -128,6 +152,24 @@ public:
 private:
     // The host's window in front, when it is a sales-input window.
     TInputSeansData* activeInput() const;
+    // The seven add actions: one operation, a count and the text shown without a seance.
+    void addTicketsExecute(int count, const char* noSeansText);
+    // The seance the delete and return actions work on: the tree's selected seance (the
+    // seance card's when the selection is elsewhere); -1 for none.
+    static std::int64_t treeSeans(TInputSeansData* w);
+    // The grid rows a delete or return visits: the selected rows when there are several
+    // (`several` set), else the current row; from the last to the first.
+    static QList<int> rowsToVisit(sales::TGrid* grid, bool& several);
+    // The procedure components, bound to the window's connection and write transaction.
+    zv::TQuery& procedure(std::unique_ptr<zv::TQuery>& slot, zv::TDatabase*& boundTo, TInputSeansData* w,
+                          const QString& sql);
 
     TChildWindow* FOwner;
+    sales::TSaleRandom FRandom;
+    std::unique_ptr<zv::TQuery> InsNewTicket;
+    std::unique_ptr<zv::TQuery> UpdateTicket;
+    std::unique_ptr<zv::TQuery> ResetTickets;
+    zv::TDatabase* FInsDB = nullptr;
+    zv::TDatabase* FUpdDB = nullptr;
+    zv::TDatabase* FResetDB = nullptr;
 };

@@ -293,30 +293,51 @@ void TInputSeansData::deleteChildren(QTreeWidgetItem* Node)
     qDeleteAll(children);
 }
 
+// The nodes of one level as a loader reads them: put into the tree in one go when the read
+// ends, also when an error ends it, so that what was read stays.
+class TInputSeansData::TNodeBatch {
+public:
+    TNodeBatch(TInputSeansData* w, QTreeWidgetItem* parent) : FW(w), FParent(parent) {}
+    ~TNodeBatch() { FW->insertNodes(FParent, FAdded, FSelected); }
+    TNodeBatch(const TNodeBatch&) = delete;
+    TNodeBatch& operator=(const TNodeBatch&) = delete;
+
+    void add(TNodeRec rec, const QString& text, bool children, bool select)
+    {
+        FAdded.append(FW->makeNode(std::move(rec), text, children));
+        if (select)
+            FSelected = FAdded.last();
+    }
+    // An organisation: a holding or a cinema by its type.
+    void addOrg(zv::TOrgRec&& org, bool children, std::int32_t SelectID)
+    {
+        const bool select = SelectID > 0 && org.OrgID == SelectID;
+        const QString text = org.OrgName;
+        const int kind = org.isHolding() ? nkHolding : nkCinema;
+        add({kind, std::move(org)}, text, children, select);
+    }
+    QTreeWidgetItem* selected() const { return FSelected; }
+
+private:
+    TInputSeansData* FW;
+    QTreeWidgetItem* FParent;
+    QList<QTreeWidgetItem*> FAdded;
+    QTreeWidgetItem* FSelected = nullptr;
+};
+
 void TInputSeansData::GetOrgList(std::int32_t SelectID)
 {
     ++FLoadCount;
     TAskingSelectionModel::TQuiet quiet(FOrgTree->askingModel());
     if (FOrgTree->topLevelItemCount() > 0)
         FOrgTree->clear();
-    QList<QTreeWidgetItem*> added;
-    QTreeWidgetItem* selected = nullptr;
-    // What was read stays, also when an error ends the read.
-    auto insert = qScopeGuard([&] {
-        insertNodes(nullptr, added, nullptr);
-        if (!selected && FOrgTree->topLevelItemCount() > 0)
-            selected = FOrgTree->topLevelItem(0);
-        if (selected)
-            FOrgTree->setCurrentItem(selected);
+    // With nothing asked for, the first root node is selected once the level is in.
+    auto selectFirst = qScopeGuard([this] {
+        if (!FOrgTree->currentItem() && FOrgTree->topLevelItemCount() > 0)
+            FOrgTree->setCurrentItem(FOrgTree->topLevelItem(0));
     });
-    ReadOrgList(db(), read(), [&](zv::TOrgRec&& org, int child) {
-        const int kind = org.isHolding() ? nkHolding : nkCinema;
-        const std::int32_t id = org.OrgID;
-        const QString text = org.OrgName;
-        added.append(makeNode({kind, std::move(org)}, text, child != 0));
-        if (SelectID > 0 && id == SelectID)
-            selected = added.last();
-    });
+    TNodeBatch batch(this, nullptr);
+    ReadOrgList(db(), read(), [&](zv::TOrgRec&& org, int child) { batch.addOrg(std::move(org), child != 0, SelectID); });
 }
 
 void TInputSeansData::GetHoldingOrgs(QTreeWidgetItem* Node, std::int32_t SelectID)
@@ -326,17 +347,9 @@ void TInputSeansData::GetHoldingOrgs(QTreeWidgetItem* Node, std::int32_t SelectI
         return;
     ++FLoadCount;
     deleteChildren(Node);
-    QList<QTreeWidgetItem*> added;
-    QTreeWidgetItem* selected = nullptr;
-    auto insert = qScopeGuard([&] { insertNodes(Node, added, selected); });
-    ReadHoldingOrgs(db(), read(), holding->org()->OrgID, [&](zv::TOrgRec&& org, int child) {
-        const int kind = org.isHolding() ? nkHolding : nkCinema;
-        const std::int32_t id = org.OrgID;
-        const QString text = org.OrgName;
-        added.append(makeNode({kind, std::move(org)}, text, child > 0));
-        if (SelectID > 0 && id == SelectID)
-            selected = added.last();
-    });
+    TNodeBatch batch(this, Node);
+    ReadHoldingOrgs(db(), read(), holding->org()->OrgID,
+                    [&](zv::TOrgRec&& org, int child) { batch.addOrg(std::move(org), child > 0, SelectID); });
 }
 
 void TInputSeansData::GetRoomList(QTreeWidgetItem* Node, std::int32_t SelectID)
@@ -346,15 +359,11 @@ void TInputSeansData::GetRoomList(QTreeWidgetItem* Node, std::int32_t SelectID)
         return;
     ++FLoadCount;
     deleteChildren(Node);
-    QList<QTreeWidgetItem*> added;
-    QTreeWidgetItem* selected = nullptr;
-    auto insert = qScopeGuard([&] { insertNodes(Node, added, selected); });
+    TNodeBatch batch(this, Node);
     ReadRoomList(db(), read(), cinema->org()->OrgID, [&](zv::TRoomRec&& room, int seanses) {
-        const std::int32_t id = room.RoomID;
+        const bool select = SelectID > 0 && room.RoomID == SelectID;
         const QString text = room.RoomName;
-        added.append(makeNode({nkRoom, std::move(room)}, text, seanses != 0));
-        if (SelectID > 0 && id == SelectID)
-            selected = added.last();
+        batch.add({nkRoom, std::move(room)}, text, seanses != 0, select);
     });
 }
 
@@ -365,15 +374,11 @@ void TInputSeansData::GetDateList(QTreeWidgetItem* Node, const QString& SelectDa
         return;
     ++FLoadCount;
     deleteChildren(Node);
-    QList<QTreeWidgetItem*> added;
-    QTreeWidgetItem* selected = nullptr;
-    auto insert = qScopeGuard([&] { insertNodes(Node, added, selected); });
+    TNodeBatch batch(this, Node);
     const QString format = zv::ShortDateFormat();
     ReadDateList(db(), read(), room->room()->RoomID, [&](zv::TDateRec&& day) {
         const QString text = zv::ShortDateText(day.SeansDate, format);
-        added.append(makeNode({nkDay, std::move(day)}, text, true));
-        if (!SelectDate.isEmpty() && text == SelectDate)
-            selected = added.last();
+        batch.add({nkDay, std::move(day)}, text, true, !SelectDate.isEmpty() && text == SelectDate);
     });
 }
 
@@ -385,16 +390,12 @@ void TInputSeansData::GetSeansList(QTreeWidgetItem* Node, std::int64_t SelectSea
     ++FLoadCount;
     deleteChildren(Node);
     const zv::TDateRec day = *dayItem->day();
-    QList<QTreeWidgetItem*> added;
-    QTreeWidgetItem* selected = nullptr;
-    auto insert = qScopeGuard([&] { insertNodes(Node, added, selected); });
+    TNodeBatch batch(this, Node);
     const QString separator = zv::TimeSeparator();
     ReadSeansList(db(), read(), day, [&](zv::TSeansRec&& s) {
-        const std::int64_t id = s.SeansID;
+        const bool select = SelectSeansID > 0 && s.SeansID == SelectSeansID;
         const QString text = zv::TimeText(s.SeansTime, separator);
-        added.append(makeNode({nkSeans, std::move(s)}, text, false));
-        if (SelectSeansID > 0 && id == SelectSeansID)
-            selected = added.last();
+        batch.add({nkSeans, std::move(s)}, text, false, select);
     });
 }
 
@@ -503,29 +504,35 @@ void TInputSeansData::resetGridBelowCards()
 
 // ---- cards ----
 
-void TInputSeansData::SetCurrentHolding(QTreeWidgetItem* Node)
+void TInputSeansData::emptyCardsBelow(const zv::TRecordCard* card)
 {
-    FHoldingGrid->clear();
+    bool below = false;
+    for (zv::TRecordCard* c : {FHoldingGrid, FOrgGrid, FRoomGrid, FSeansGrid}) {
+        if (below)
+            c->clear();
+        below = below || c == card;
+    }
+    resetGridBelowCards();
+}
+
+void TInputSeansData::setOrgCard(zv::TRecordCard* card, QTreeWidgetItem* Node)
+{
+    card->clear();
     TOrgTreeItem* item = NodeItem(Node);
     if (!item || !item->org())
-        return;
-    FHoldingGrid->setOrg(*item->org());
-    FOrgGrid->clear();
-    FRoomGrid->clear();
-    FSeansGrid->clear();
-    resetGridBelowCards();
+        return; // the cards below stay as they are
+    card->setOrg(*item->org());
+    emptyCardsBelow(card);
+}
+
+void TInputSeansData::SetCurrentHolding(QTreeWidgetItem* Node)
+{
+    setOrgCard(FHoldingGrid, Node);
 }
 
 void TInputSeansData::SetCurrentOrg(QTreeWidgetItem* Node)
 {
-    FOrgGrid->clear();
-    TOrgTreeItem* item = NodeItem(Node);
-    if (!item || !item->org())
-        return;
-    FOrgGrid->setOrg(*item->org());
-    FRoomGrid->clear();
-    FSeansGrid->clear();
-    resetGridBelowCards();
+    setOrgCard(FOrgGrid, Node);
 }
 
 void TInputSeansData::SetCurrentRoom(QTreeWidgetItem* Node)
@@ -535,8 +542,7 @@ void TInputSeansData::SetCurrentRoom(QTreeWidgetItem* Node)
     if (!item || !item->room())
         return;
     FRoomGrid->setRoom(*item->room());
-    FSeansGrid->clear();
-    resetGridBelowCards();
+    emptyCardsBelow(FRoomGrid);
 }
 
 void TInputSeansData::SetCurrentSeans(QTreeWidgetItem* Node)

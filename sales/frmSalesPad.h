@@ -91,9 +91,14 @@ private:
     void ShowNodeOnCards(QTreeWidgetItem* Node);
     // A setter's reset of the grid (deferred while the cards are being filled).
     void resetGridBelowCards();
+    // Empties the cards below `card` and resets the grid.
+    void emptyCardsBelow(const zv::TRecordCard* card);
+    // The holding and cinema setters.
+    void setOrgCard(zv::TRecordCard* card, QTreeWidgetItem* Node);
 
     // Deletes a node's children without asking (their records go with them).
     void deleteChildren(QTreeWidgetItem* Node);
+    class TNodeBatch;
     sales::TOrgTreeItem* makeNode(sales::TNodeRec rec, const QString& text, bool children);
     void insertNodes(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& items, QTreeWidgetItem* selected);
     void selectQuietly(QTreeWidgetItem* Node);

@@ -3,6 +3,7 @@
 #include "sales_fixture.h"
 
 #include <QAction>
+#include <QImage>
 #include <QGroupBox>
 #include <QMenu>
 
@@ -269,6 +270,9 @@ TEST_F(InputWindow, PaintsTheTreeAndTheCards)
     QTreeWidgetItem* seans = node(w, {u("Сеть"), u("Октябрь"), u("Зал 1"), u("07.03.2026"), u("21:30")});
     ASSERT_NE(seans, nullptr);
     click(w, seans);
+    w->DM().actnThreeTicets->trigger();
+    w->DM().actnSaveTickets->trigger();
+    w->DM().actnOneTicket->trigger();
     flush();
     const QImage img = w->grab().toImage();
     const QString shot = qEnvironmentVariable("SALES_SHOT");

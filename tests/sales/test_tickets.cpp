@@ -1,0 +1,529 @@
+// Adding, saving, deleting and returning ticket sales through the window's actions.
+#include "common/settings.h"
+#include "sales/ticketsOps.h"
+#include "sales_fixture.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+
+using namespace salestest;
+using sales::kNewSaleId;
+using sales::tcDate;
+using sales::tcNumber;
+using sales::tcPlace;
+using sales::tcRow;
+using sales::tcSeria;
+using sales::tcTime;
+using sales::tcType;
+using zv::TMsgButton;
+
+namespace {
+
+QStringList shownTexts()
+{
+    QStringList out;
+    for (const auto& m : zv::MessageBox::shown())
+        out << m.text;
+    return out;
+}
+
+} // namespace
+
+class Tickets : public SalesWindow {
+protected:
+    // The window with the 18:00 seance (100) selected.
+    TInputSeansData* openOnSeance(const QStringList& path = {u("Сеть"), u("Октябрь"), u("Зал 1"), u("07.03.2026"),
+                                                              u("18:00")})
+    {
+        TInputSeansData* w = open();
+        QTreeWidgetItem* n = node(w, path);
+        EXPECT_NE(n, nullptr);
+        if (n)
+            click(w, n);
+        zv::MessageBox::clearShown();
+        return w;
+    }
+    static sales::TTicketGridModel& rows(TInputSeansData* w) { return w->TGrid()->rows(); }
+    static void selectRows(TInputSeansData* w, const QList<int>& gridRows)
+    {
+        QItemSelectionModel* sel = w->TGrid()->selectionModel();
+        sel->clearSelection();
+        for (int r : gridRows)
+            sel->select(rows(w).index(r - 1, tcRow), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    int count(const char* where = "SEANS_ID = 100")
+    {
+        return scalar(u("select count(*) from SELE_TICKETS where %1").arg(u(where))).toInt();
+    }
+    void setForms(const char* use, const char* seria, int number)
+    {
+        zv::TIniFile ini(settingsFile());
+        ini.WriteString(u("Blank"), u("Use"), u(use));
+        ini.WriteString(u("Blank"), u("Seria"), u(seria));
+        ini.WriteInteger(u("Blank"), u("Number"), number);
+    }
+    static zv::TSeansRec* treeSeans(TInputSeansData* w)
+    {
+        return sales::NodeItem(w->OrgTree()->currentItem())->seans();
+    }
+};
+
+TEST_F(Tickets, OneTicketFillsTheEmptyRowThenAppends)
+{
+    TInputSeansData* w = openOnSeance();
+    ASSERT_EQ(rows(w).RowCount(), 2);
+    w->DM().actnOneTicket->trigger();
+    ASSERT_EQ(rows(w).RowCount(), 2);
+    const QStringList row1{rows(w).text(1, tcRow), rows(w).text(1, tcPlace), rows(w).text(1, 3), rows(w).text(1, 4),
+                           rows(w).text(1, 5), rows(w).text(1, 6)};
+    EXPECT_EQ(row1, u("1|1|нет|Взрослый|250,00|0,00").split('|'));
+    EXPECT_EQ(rows(w).saleId(1), kNewSaleId);
+    EXPECT_EQ(rows(w).state(1), 0);
+    EXPECT_TRUE(w->ticketsModified());
+    EXPECT_EQ(w->TGrid()->CurrentRow(), 1);
+
+    w->DM().actnOneTicket->trigger();
+    EXPECT_EQ(rows(w).RowCount(), 3);
+    EXPECT_EQ(w->TGrid()->CurrentRow(), 1); // the last row there was before
+    w->DM().actnTwoTickets->trigger();
+    EXPECT_EQ(rows(w).RowCount(), 5);
+    EXPECT_EQ(w->TGrid()->CurrentRow(), 2);
+    EXPECT_TRUE(zv::MessageBox::shown().empty());
+}
+
+TEST_F(Tickets, AddingNeedsASeanceSelected)
+{
+    TInputSeansData* w = openOnSeance({u("Сеть"), u("Октябрь"), u("Зал 1"), u("07.03.2026")});
+    w->DM().actnOneTicket->trigger();
+    w->DM().actnFiveTickets->trigger();
+    EXPECT_EQ(shownTexts(), (QStringList{u("Не указан сеанс для добавляемых билетов!"),
+                                         u("Не указан сенанс для добавляемых билетов!")}));
+    EXPECT_EQ(zv::MessageBox::shown()[0].kind, zv::TMsgKind::Error);
+    EXPECT_TRUE(rows(w).isEmptyRow(1));
+    EXPECT_FALSE(w->ticketsModified());
+}
+
+TEST_F(Tickets, FormsInUseNumberTheBatchAndSkipOneNumber)
+{
+    setForms("true", "АБ", 100);
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnFiveTickets->trigger();
+    ASSERT_EQ(rows(w).RowCount(), 6);
+    for (int r = 1; r <= 5; ++r) {
+        EXPECT_EQ(rows(w).text(r, tcSeria), u("АБ"));
+        EXPECT_EQ(rows(w).text(r, tcNumber), QString::number(99 + r));
+    }
+    QString seria;
+    EXPECT_EQ(sales::ReadBlank(settingsFile(), seria), 106);
+    EXPECT_EQ(seria, u("АБ"));
+    w->DM().actnOneTicket->trigger();
+    EXPECT_EQ(rows(w).text(6, tcNumber), u("106"));
+    EXPECT_EQ(sales::ReadBlank(settingsFile(), seria), 108);
+
+    w->DM().actnSaveTickets->trigger();
+    EXPECT_EQ(scalar(u("select list(BLANK_SERIA || '-' || BLANK_NUMBER, ' ') from (select BLANK_SERIA, "
+                       "BLANK_NUMBER from SELE_TICKETS order by SALE_ID)")),
+              u("АБ-100 АБ-101 АБ-102 АБ-103 АБ-104 АБ-106"));
+}
+
+TEST_F(Tickets, WithoutFormsNoSeriesOrNumberAndTheSettingsUntouched)
+{
+    for (const char* use : {"", "True"}) {
+        SCOPED_TRACE(use);
+        QFile::remove(settingsFile());
+        if (*use)
+            setForms(use, "АБ", 100);
+        const QByteArray before = zvtest::readAll(settingsFile());
+        TInputSeansData* w = openOnSeance();
+        w->DM().actnTwoTickets->trigger();
+        EXPECT_TRUE(rows(w).text(1, tcSeria).isEmpty());
+        EXPECT_TRUE(rows(w).text(2, tcNumber).isEmpty());
+        EXPECT_EQ(zvtest::readAll(settingsFile()), before);
+        EXPECT_EQ(QFile::exists(settingsFile()), *use != 0);
+        // Typed-in form cells are not stored while forms are not in use: the insert gets nulls.
+        rows(w).setText(1, tcSeria, u("ZZ"));
+        rows(w).setText(1, tcNumber, u("7"));
+        w->DM().actnSaveTickets->trigger();
+        EXPECT_EQ(scalar(u("select count(*) from SELE_TICKETS where BLANK_SERIA = '' and BLANK_NUMBER = ''")),
+                  u("2"));
+        exec("delete from SELE_TICKETS");
+        delete w;
+        flush();
+    }
+}
+
+TEST(SaleMoment, MinuteBeforeTheStartWithTheDrawnSeconds)
+{
+    struct Case {
+        int d, h, mi, s;        // start on day d of March 2026
+        int ed, eh, emi;        // expected day, hour, minute
+    };
+    const Case cases[] = {{7, 18, 0, 0, 7, 17, 59}, {9, 0, 0, 0, 8, 23, 59}, {7, 18, 0, 30, 7, 18, 0},
+                          {1, 0, 0, 0, 28, 23, 59}};
+    for (const Case& c : cases) {
+        const zv::TDateTime t = sales::SaleMoment(zv::EncodeDateTime(2026, 3, c.d, c.h, c.mi, c.s), 58, 998);
+        int y, mo, d, h, mi, s, ms;
+        zv::DecodeDateTime(t, y, mo, d, h, mi, s, ms);
+        EXPECT_EQ(QList<int>({d, h, mi, s, ms}), QList<int>({c.ed, c.eh, c.emi, 58, 998})) << c.d << " " << c.h;
+    }
+}
+
+TEST_F(Tickets, SaleTimesWithinTheMinuteBeforeTheStart)
+{
+    exec("insert into SEANSES (SEANS_ID, ROOM_ID, SEANS_DATE, FILM_NAME) values (301, 11, '2026-03-09 00:00:00', "
+         "'Полночь')");
+    struct Case {
+        QStringList path;
+        const char* date;
+        const char* hourMinute;
+    };
+    const Case cases[] = {
+        {{u("Сеть"), u("Октябрь"), u("Зал 1"), u("07.03.2026"), u("18:00")}, "07.03.2026", "17:59"},
+        {{u("Ролан"), u("Малый"), u("09.03.2026"), u("00:00")}, "08.03.2026", "23:59"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date);
+        TInputSeansData* w = openOnSeance(c.path);
+        w->DM().random().seed(42);
+        w->DM().actn20Tickets->trigger();
+        QStringList first;
+        for (int r = 1; r <= 20; ++r) {
+            EXPECT_EQ(rows(w).text(r, tcDate), u(c.date));
+            const QString t = rows(w).text(r, tcTime);
+            ASSERT_EQ(t.size(), 12) << t.toStdString();
+            EXPECT_EQ(t.left(5), u(c.hourMinute));
+            const int s = t.mid(6, 2).toInt(), ms = t.mid(9, 3).toInt();
+            EXPECT_TRUE(s >= 0 && s <= 58 && ms >= 0 && ms <= 998) << t.toStdString();
+            first << t;
+        }
+        // The same seed draws the same times.
+        w->DM().random().seed(42);
+        w->DM().actn20Tickets->trigger();
+        QStringList second;
+        for (int r = 21; r <= 40; ++r)
+            second << rows(w).text(r, tcTime);
+        EXPECT_EQ(first, second);
+        EXPECT_GT(QSet<QString>(first.begin(), first.end()).size(), 1);
+        delete w;
+        flush();
+    }
+}
+
+TEST_F(Tickets, SaveInsertsThenUpdatesAndRefreshesTheTotals)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnTwoTickets->trigger();
+    rows(w).setText(2, tcPlace, u("5"));
+    w->DM().actnSaveTickets->trigger();
+    EXPECT_TRUE(zv::MessageBox::shown().empty());
+    EXPECT_EQ(count(), 2);
+    EXPECT_GT(rows(w).saleId(1), 0);
+    EXPECT_GT(rows(w).saleId(2), 0);
+    EXPECT_FALSE(w->ticketsModified());
+    EXPECT_EQ(scalar(u("select PLACEY from SELE_TICKETS where SALE_ID = %1").arg(rows(w).saleId(2))), u("5"));
+    // Totals in the card and in the tree's record.
+    for (const zv::TSeansRec* s : {w->SeansGrid()->seans(), treeSeans(w)}) {
+        EXPECT_EQ(s->TotalTickets, 2);
+        EXPECT_DOUBLE_EQ(s->TotalSum, 500);
+    }
+    // The sale time stored is the one shown.
+    const QString shown = rows(w).text(1, tcDate) + u(" ") + rows(w).text(1, tcTime);
+    const QString stored = scalar(u("select SALE_DATE from SELE_TICKETS where SALE_ID = %1").arg(rows(w).saleId(1)));
+    EXPECT_EQ(stored, shown.left(19));
+
+    // A second save updates the stored rows.
+    rows(w).setText(1, tcRow, u("7"));
+    w->TGrid()->setModified(true);
+    w->DM().actnSaveTickets->trigger();
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(scalar(u("select PLACEX from SELE_TICKETS where SALE_ID = %1").arg(rows(w).saleId(1))), u("7"));
+    EXPECT_FALSE(w->ticketsModified());
+}
+
+TEST_F(Tickets, AFailingInsertKeepsTheMarkAndTheRowNew)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnTwoTickets->trigger();
+    rows(w).setObject(1, tcType, 999); // no such ticket type
+    w->DM().actnSaveTickets->trigger();
+    ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
+    EXPECT_TRUE(zv::MessageBox::shown()[0].text.contains(u("Тип билета не найден")));
+    EXPECT_EQ(zv::MessageBox::shown()[0].kind, zv::TMsgKind::Plain);
+    EXPECT_EQ(rows(w).saleId(1), kNewSaleId);
+    EXPECT_GT(rows(w).saleId(2), 0);
+    EXPECT_EQ(count(), 1);
+    EXPECT_TRUE(w->ticketsModified());
+    EXPECT_EQ(w->SeansGrid()->seans()->TotalTickets, 1);
+    // Leaving the seance still asks.
+    zv::MessageBox::clearShown();
+    zv::MessageBox::queueAnswer(TMsgButton::No);
+    click(w, node(w, {u("Ролан")}));
+    EXPECT_EQ(shownTexts(), QStringList{TInputSeansData::UnsavedQuestion()});
+    // Mended and saved again: the row is inserted now, once.
+    rows(w).setObject(1, tcType, rows(w).typeId(2));
+    zv::MessageBox::clearShown();
+    w->DM().actnSaveTickets->trigger();
+    EXPECT_TRUE(zv::MessageBox::shown().empty());
+    EXPECT_EQ(count(), 2);
+    EXPECT_FALSE(w->ticketsModified());
+}
+
+TEST_F(Tickets, SaveSkipsTheEmptyRowAndStopsAtACellThatIsNoNumber)
+{
+    TInputSeansData* w = openOnSeance();
+    w->TGrid()->setModified(true);
+    w->DM().actnSaveTickets->trigger();
+    EXPECT_TRUE(zv::MessageBox::shown().empty());
+    EXPECT_EQ(count(), 0);
+    EXPECT_FALSE(w->ticketsModified());
+
+    w->DM().actnThreeTicets->trigger();
+    rows(w).setText(2, tcPlace, u("abc"));
+    w->DM().actnSaveTickets->trigger();
+    ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
+    EXPECT_TRUE(zv::MessageBox::shown()[0].text.contains(u("abc")));
+    EXPECT_EQ(count(), 1); // row 1 saved, row 2 stopped the save
+    EXPECT_TRUE(w->ticketsModified());
+    EXPECT_EQ(w->SeansGrid()->seans()->TotalTickets, 1);
+}
+
+TEST_F(Tickets, SaveLeavesLockedRowsAlone)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnTwoTickets->trigger();
+    w->DM().actnSaveTickets->trigger();
+    exec("update SELE_TICKETS set INCL_TO_XML = 2");
+    w->LoadTickets(100);
+    rows(w).setText(1, tcRow, u("9")); // as a stale grid might hold it
+    w->TGrid()->setModified(true);
+    w->DM().actnSaveTickets->trigger();
+    EXPECT_TRUE(zv::MessageBox::shown().empty());
+    EXPECT_EQ(scalar(u("select count(*) from SELE_TICKETS where PLACEX = 9")), u("0"));
+    EXPECT_FALSE(w->ticketsModified());
+}
+
+TEST_F(Tickets, DeleteOneRow)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnThreeTicets->trigger();
+    w->DM().actnSaveTickets->trigger();
+    w->DM().actnOneTicket->trigger(); // row 4, not stored
+    ASSERT_EQ(rows(w).RowCount(), 5);
+    const std::int64_t second = rows(w).saleId(2);
+
+    struct Step {
+        int row;
+        TMsgButton answer;
+        int rowsAfter, stored;
+    };
+    const Step steps[] = {
+        {4, TMsgButton::No, 5, 3},  // asked, nothing happens
+        {4, TMsgButton::Yes, 4, 3}, // not stored: no database call
+        {2, TMsgButton::Yes, 3, 2}, // stored: gone from both
+    };
+    for (const Step& s : steps) {
+        zv::MessageBox::clearShown();
+        w->TGrid()->setCurrentRow(s.row);
+        selectRows(w, {s.row});
+        zv::MessageBox::queueAnswer(s.answer);
+        w->DM().actnDelTickets->trigger();
+        EXPECT_EQ(shownTexts(), QStringList{u("Внимание!!!\r\nБудет удален текущий билет. Продолжить?")});
+        EXPECT_EQ(rows(w).RowCount(), s.rowsAfter);
+        EXPECT_EQ(count(), s.stored);
+    }
+    EXPECT_EQ(scalar(u("select count(*) from SELE_TICKETS where SALE_ID = %1").arg(second)), u("0"));
+    EXPECT_EQ(w->SeansGrid()->seans()->TotalTickets, 2);
+    EXPECT_EQ(treeSeans(w)->TotalTickets, 2);
+
+    // A row in a stored document stays, in the grid and the database.
+    exec("update SELE_TICKETS set INCL_TO_XML = 1");
+    w->LoadTickets(100);
+    w->TGrid()->setCurrentRow(1);
+    selectRows(w, {1});
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    w->DM().actnDelTickets->trigger();
+    EXPECT_EQ(rows(w).RowCount(), 3);
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(Tickets, DeleteSeveralRowsKeepsOneEmptyRowOnlyWhenNothingIsLeft)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnFiveTickets->trigger();
+    for (int r = 1; r <= 5; ++r)
+        rows(w).setText(r, tcPlace, QString::number(r)); // listed in this order when read back
+    w->DM().actnSaveTickets->trigger();
+    const std::int64_t locked = rows(w).saleId(4);
+    exec(qPrintable(u("update SELE_TICKETS set INCL_TO_XML = 1 where SALE_ID = %1").arg(locked)));
+    w->LoadTickets(100);
+    ASSERT_EQ(rows(w).RowCount(), 6);
+    const std::int64_t kept = rows(w).saleId(2);
+
+    // Rows 1, 3 and 4 (4 is in a stored document and stays): row 1 goes like any other.
+    selectRows(w, {1, 3, 4});
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    w->DM().actnDelTickets->trigger();
+    EXPECT_EQ(shownTexts(), QStringList{u("ВНИМАНИЕ!!!\r\nБудут удалены все выделенные билеты\r\nПродолжить?")});
+    ASSERT_EQ(rows(w).RowCount(), 4);
+    EXPECT_EQ(rows(w).saleId(1), kept);
+    EXPECT_EQ(rows(w).saleId(2), locked);
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(w->SeansGrid()->seans()->TotalTickets, 3);
+
+    // Everything that may go goes; the locked row stays.
+    selectRows(w, {1, 2, 3});
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    w->DM().actnDelTickets->trigger();
+    ASSERT_EQ(rows(w).RowCount(), 2);
+    EXPECT_EQ(rows(w).saleId(1), locked);
+    EXPECT_EQ(count(), 1);
+
+    // With the last one gone, one empty row is left; a save then stores nothing.
+    exec("update SELE_TICKETS set INCL_TO_XML = 0");
+    w->LoadTickets(100);
+    w->DM().actnOneTicket->trigger();
+    selectRows(w, {1, 2});
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    w->DM().actnDelTickets->trigger();
+    ASSERT_EQ(rows(w).RowCount(), 2);
+    EXPECT_TRUE(rows(w).isEmptyRow(1));
+    EXPECT_EQ(count(), 0);
+    zv::MessageBox::clearShown();
+    w->DM().actnSaveTickets->trigger();
+    EXPECT_TRUE(zv::MessageBox::shown().empty());
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(Tickets, ReturnOneRowReloadsTheGridAndCountsTheReturn)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnTwoTickets->trigger();
+    w->DM().actnSaveTickets->trigger();
+    const std::int64_t sale = rows(w).saleId(1);
+    w->TGrid()->setCurrentRow(1);
+    selectRows(w, {1});
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    w->DM().actnResetTickets->trigger();
+    EXPECT_EQ(shownTexts(), QStringList{u("ВНИМАНИЕ!!!\r\nТекущий билет будет возвращен. Продолжить?")});
+    EXPECT_EQ(scalar(u("select RETURNED from SELE_TICKETS where SALE_ID = %1").arg(sale)), u("1"));
+    // All sales are shown: the two sales and the reversal row of the return.
+    EXPECT_EQ(rows(w).RowCount(), 4);
+    for (const zv::TSeansRec* s : {w->SeansGrid()->seans(), treeSeans(w)}) {
+        EXPECT_EQ(s->AnnulTickets, 1);
+        EXPECT_DOUBLE_EQ(s->TotalSum, 250);
+    }
+
+    // Returning it again: the database refuses and says why; the grid stays.
+    int again = 0;
+    for (int r = 1; r < rows(w).RowCount(); ++r)
+        if (rows(w).saleId(r) == sale)
+            again = r;
+    ASSERT_GT(again, 0);
+    zv::MessageBox::clearShown();
+    w->TGrid()->setCurrentRow(again);
+    selectRows(w, {again});
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    w->DM().actnResetTickets->trigger();
+    ASSERT_EQ(zv::MessageBox::shown().size(), 2u);
+    EXPECT_EQ(zv::MessageBox::shown()[1].kind, zv::TMsgKind::Plain);
+    EXPECT_TRUE(zv::MessageBox::shown()[1].text.contains(u("Билет уже возвращен")));
+    EXPECT_EQ(rows(w).saleId(again), sale);
+}
+
+TEST_F(Tickets, ReturnRefusesUnsavedRowsAndAsksBeforeDroppingThem)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnOneTicket->trigger();
+    w->DM().actnSaveTickets->trigger();
+    w->DM().actnOneTicket->trigger(); // row 2, not stored
+    ASSERT_EQ(rows(w).RowCount(), 3);
+
+    // The unsaved row itself: refused, nothing asked.
+    w->TGrid()->setCurrentRow(2);
+    selectRows(w, {2});
+    w->DM().actnResetTickets->trigger();
+    EXPECT_EQ(shownTexts(), QStringList{u("Билет не сохранен. Вернуть можно только сохраненный билет.")});
+    EXPECT_EQ(zv::MessageBox::shown()[0].kind, zv::TMsgKind::Error);
+    selectRows(w, {1, 2});
+    zv::MessageBox::clearShown();
+    w->DM().actnResetTickets->trigger();
+    EXPECT_EQ(zv::MessageBox::shown().size(), 1u);
+    EXPECT_EQ(scalar(u("select count(*) from SELE_TICKETS where RETURNED = 1")), u("0"));
+
+    // A stored row while another is unsaved: No keeps everything as it is.
+    w->TGrid()->setCurrentRow(1);
+    selectRows(w, {1});
+    zv::MessageBox::clearShown();
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    zv::MessageBox::queueAnswer(TMsgButton::No);
+    w->DM().actnResetTickets->trigger();
+    EXPECT_EQ(shownTexts(), (QStringList{u("ВНИМАНИЕ!!!\r\nТекущий билет будет возвращен. Продолжить?"),
+                                         TInputSeansData::UnsavedQuestion()}));
+    EXPECT_EQ(scalar(u("select count(*) from SELE_TICKETS where RETURNED = 1")), u("0"));
+    EXPECT_EQ(rows(w).RowCount(), 3);
+    EXPECT_TRUE(w->ticketsModified());
+    // Yes: returned, and the grid read anew without the unsaved row.
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    w->DM().actnResetTickets->trigger();
+    EXPECT_EQ(scalar(u("select count(*) from SELE_TICKETS where RETURNED = 1")), u("1"));
+    EXPECT_EQ(rows(w).RowCount(), 3); // the sale and its reversal row
+    EXPECT_FALSE(w->ticketsModified());
+}
+
+TEST_F(Tickets, ReturnSeveralRowsEachInItsOwnTransaction)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnThreeTicets->trigger();
+    w->DM().actnSaveTickets->trigger();
+    // Row 2 is in a sent document: the database refuses it, the others are returned.
+    exec(qPrintable(u("update SELE_TICKETS set INCL_TO_XML = 2 where SALE_ID = %1").arg(rows(w).saleId(2))));
+    w->DM().actnHideReset->setChecked(true);
+    selectRows(w, {1, 2, 3});
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    w->DM().actnResetTickets->trigger();
+    ASSERT_EQ(zv::MessageBox::shown().size(), 2u);
+    EXPECT_EQ(zv::MessageBox::shown()[0].text,
+              u("ВНИМАНИЕ!!!\r\nБудут возвращены все выделенные билеты\r\nПродолжить?"));
+    EXPECT_TRUE(zv::MessageBox::shown()[1].text.contains(u("Билет включен в отправленный XML-файл, вернуть его нельзя")));
+    EXPECT_EQ(scalar(u("select count(*) from SELE_TICKETS where RETURNED = 1")), u("2"));
+    // Returned sales hidden: only the refused one is listed.
+    EXPECT_EQ(rows(w).RowCount(), 2);
+    EXPECT_EQ(w->SeansGrid()->seans()->AnnulTickets, 2);
+}
+
+TEST_F(Tickets, HideReturnedAsksBeforeDroppingUnsavedRows)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnTwoTickets->trigger();
+    w->DM().actnSaveTickets->trigger();
+    w->TGrid()->setCurrentRow(1);
+    selectRows(w, {1});
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    w->DM().actnResetTickets->trigger();
+    ASSERT_EQ(rows(w).RowCount(), 4);
+    ASSERT_FALSE(w->DM().actnHideReset->isChecked());
+
+    w->DM().actnOneTicket->trigger(); // unsaved
+    zv::MessageBox::clearShown();
+    zv::MessageBox::queueAnswer(TMsgButton::No);
+    w->DM().actnHideReset->trigger();
+    EXPECT_EQ(shownTexts(), QStringList{TInputSeansData::UnsavedQuestion()});
+    EXPECT_FALSE(w->DM().actnHideReset->isChecked());
+    EXPECT_EQ(rows(w).RowCount(), 5);
+
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    w->DM().actnHideReset->trigger();
+    EXPECT_TRUE(w->DM().actnHideReset->isChecked());
+    EXPECT_EQ(rows(w).RowCount(), 2); // the one sale that stands
+    w->DM().actnHideReset->trigger(); // nothing unsaved: no question
+    EXPECT_EQ(rows(w).RowCount(), 4);
+    EXPECT_EQ(zv::MessageBox::shown().size(), 2u);
+}
+
+TEST_F(Tickets, SaveWithoutASeanceOnTheCard)
+{
+    TInputSeansData* w = openOnSeance({u("Ролан")});
+    w->DM().actnSaveTickets->trigger();
+    EXPECT_EQ(shownTexts(), QStringList{u("Не указан сеанс для сохраняемых/обновляемых билетов!")});
+}
