@@ -79,11 +79,6 @@ TSalesPadDM::TSalesPadDM(TChildWindow* owner) : FOwner(owner), FRandom(SeedClock
     actnDelSeans = make("actnDelSeans", "Удалить сеанс", &TSalesPadDM::actnDelSeansExecute);
     actnDelSeansesPerDay =
         make("actnDelSeansesPerDay", "Удалить сеансы за день", &TSalesPadDM::actnDelSeansesPerDayExecute);
-    // Their dialogs are not part of this window yet.
-    for (QAction* a : {actnNewHolding, actnEditHolding, actnDelHolding, actnNewOrg, actnEditOrg, actnInclToHolding,
-                       actnExclFromHolding, actnDelOrg, actnAddRoom, actnEditRoom, actnDelRoom, actnNewSeans,
-                       actnDelSeans, actnDelSeansesPerDay})
-        a->setEnabled(false);
 
     actnOneTicket = make("actnOneTicket", "1 билет", &TSalesPadDM::actnOneTicketExecute);
     actnTwoTickets = make("actnTwoTickets", "2 билета", &TSalesPadDM::actnTwoTicketsExecute);
@@ -181,21 +176,7 @@ TInputSeansData* TSalesPadDM::activeInput() const
     return qobject_cast<TInputSeansData*>(FOwner->application()->activeMDIChild());
 }
 
-// Holdings, cinemas, rooms and seances: their dialogs are added with their own work.
-void TSalesPadDM::actnNewHoldingExecute() {}
-void TSalesPadDM::actnEditHoldingExecute() {}
-void TSalesPadDM::actnDelHoldingExecute() {}
-void TSalesPadDM::actnNewOrgExecute() {}
-void TSalesPadDM::actnEditOrgExecute() {}
-void TSalesPadDM::actnInclToHoldingExecute() {}
-void TSalesPadDM::actnExclFromHoldingExecute() {}
-void TSalesPadDM::actnDelOrgExecute() {}
-void TSalesPadDM::actnAddRoomExecute() {}
-void TSalesPadDM::actnEditRoomExecute() {}
-void TSalesPadDM::actnDelRoomExecute() {}
-void TSalesPadDM::actnNewSeansExecute() {}
-void TSalesPadDM::actnDelSeansExecute() {}
-void TSalesPadDM::actnDelSeansesPerDayExecute() {}
+// Holdings, cinemas, rooms and seances: dmStructure.cpp.
 
 // ---- tickets ----
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/contract.h"
+#include "common/database.h"
 #include "sales/salespad.h"
 #include "sales/ticketsOps.h"
 
@@ -14,6 +15,7 @@
 
 class QAction;
 class QMenu;
+class QTreeWidgetItem;
 class TInputSeansData;
 namespace sales {
 class TGrid;
@@ -127,6 +129,21 @@ public:
     sales::TSaleRandom& random() { return FRandom; }
     // The clock the seed is taken from (tests fix it).
     static std::function<std::uint32_t()>& SeedClock();
+
+    // The routines behind the structure actions; each works on the window in front.
+    void EditHolding(QTreeWidgetItem* Node);
+    void DelHolding(QTreeWidgetItem* Node);
+    void EditOrg(QTreeWidgetItem* Node);
+    void DelOrg(QTreeWidgetItem* Node);
+    void IncludeOrg(QTreeWidgetItem* Node);
+    void ExcludeOrg(QTreeWidgetItem* Node);
+    void AddRoom(QTreeWidgetItem* Node);
+    void EditRoom(QTreeWidgetItem* Node);
+    void DelRoom(QTreeWidgetItem* Node);
+    // The day node of the room for the calendar day of ADate, created when missing; an open
+    // day is read again so that a new seance shows under it.
+    QTreeWidgetItem* FindOrCreateDay(QTreeWidgetItem* RoomNode, zv::TDateTime ADate);
+    void SelectSeans(QTreeWidgetItem* DayNode, std::int64_t SeansID);
 
 private:
     // The host's window in front, when it is a sales-input window.
