@@ -171,7 +171,11 @@ void TNewSeans::btnOkClick()
     input.kind = rbNonStop->isChecked() ? 1 : 0;
     input.filmName = edtFilmName->text();
     input.puNumber = edtPUNumber->text();
-    input.seansDate = sales::FromQDateTime(dtSeansDate->dateTime());
+    // The picker shows and sets minutes only: seconds left from "now" would put the start
+    // after the minute the operator chose, and the sales drawn before it after the start.
+    QDateTime chosen = dtSeansDate->dateTime();
+    chosen.setTime(QTime(chosen.time().hour(), chosen.time().minute()));
+    input.seansDate = sales::FromQDateTime(chosen);
     input.films = FFilms;
     sales::TNewSeansValues values;
     values.SeansDate = SeansDate;

@@ -318,6 +318,20 @@ TEST_F(Dialogs, NewSeansOrdinary)
     EXPECT_TRUE(d.ListFilms.isEmpty());
 }
 
+TEST_F(Dialogs, NewSeansStartsOnTheMinuteShown)
+{
+    // Opened on a room the picker starts at "now", seconds and all; the start stored is
+    // the minute the picker shows, so sales drawn in the minute before it come before it.
+    TNewSeans d;
+    d.SeansDate = zv::EncodeDateTime(2026, 12, 12, 21, 53, 48, 500);
+    d.show();
+    EXPECT_EQ(d.dtSeansDate->text(), u("12.12.2026 21:53"));
+    d.edtFilmName->setText(u("Аватар"));
+    d.btnOk->click();
+    ASSERT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.SeansDate, zv::EncodeDateTime(2026, 12, 12, 21, 53));
+}
+
 TEST_F(Dialogs, NewSeansKindSwitchEmptiesNameAndGrid)
 {
     TNewSeans d;
