@@ -4,6 +4,7 @@
 // one of them returned; then the XML window forms the seance's document and sends it to the
 // tests' collection server, whose reply is recorded.
 #include "collectserver.h"
+#include "gridedit.h"
 #include "common/database.h"
 #include "common/dialogs.h"
 #include "common/settings.h"
@@ -24,7 +25,6 @@
 #include "testdb.h"
 #include "testfiles.h"
 
-#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -44,7 +44,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -82,26 +81,6 @@ template <class D> void whenShown(bool& seen, std::function<void(D&)> fill)
         if (d->isVisible())
             d->reject();
     });
-}
-
-// Types into a directory cell through the grid's own editor, then Enter.
-void typeIntoCell(QTableView* grid, int row, int column, const QString& text)
-{
-    const QModelIndex cell = grid->model()->index(row, column);
-    grid->setCurrentIndex(cell);
-    grid->edit(cell);
-    QWidget* editor = grid->viewport()->findChild<QLineEdit*>(QStringLiteral("TextEditor"));
-    if (auto* spin = grid->viewport()->findChild<QAbstractSpinBox*>(QStringLiteral("AmountEditor")))
-        editor = spin;
-    ASSERT_NE(editor, nullptr);
-    if (auto* line = qobject_cast<QLineEdit*>(editor))
-        line->selectAll();
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
-        spin->selectAll();
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    QTest::keyClick(editor, Qt::Key_Return);
-    settle();
 }
 
 void fillOrg(sales::TOrgEditBlock& e, const char* ogrn, const char* code, const char* mail, const char* password,
@@ -224,8 +203,8 @@ TEST(MainRoad, FromANewHoldingToASentReport)
     auto* types = front<TTypeTicket>(main);
     ASSERT_NE(types, nullptr);
     types->DM().actnNewType->trigger();
-    typeIntoCell(types->TypeGrid(), 0, TTypeTicket::kNameColumn, u("Полный"));
-    typeIntoCell(types->TypeGrid(), 0, TTypeTicket::kPriceColumn, u("150"));
+    zvtest::TypeIntoCell(types->TypeGrid(), 0, TTypeTicket::kNameColumn, u("Полный"));
+    zvtest::TypeIntoCell(types->TypeGrid(), 0, TTypeTicket::kPriceColumn, u("150"));
     types->DM().actnSaveType->trigger();
     EXPECT_EQ(scalar(dbFile, u("select TYPENAME || ' ' || PRICE from TICKETTYPES")), u("Полный 150.00"));
     types->close();

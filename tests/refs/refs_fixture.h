@@ -3,6 +3,7 @@
 
 #include "common/dialogs.h"
 #include "fakehost.h"
+#include "gridedit.h"
 #include "refs/refsFormat.h"
 #include "testdb.h"
 
@@ -103,21 +104,7 @@ protected:
     // Edits a cell through the grid's own editor as the operator does: type, then Enter.
     static void typeIntoCell(QTableView* grid, int row, int column, const QString& text)
     {
-        const QModelIndex cell = grid->model()->index(row, column);
-        grid->setCurrentIndex(cell);
-        grid->edit(cell);
-        QWidget* editor = grid->viewport()->findChild<QLineEdit*>(QStringLiteral("TextEditor"));
-        if (auto* spin = grid->viewport()->findChild<QAbstractSpinBox*>(QStringLiteral("AmountEditor")))
-            editor = spin;
-        ASSERT_NE(editor, nullptr);
-        if (auto* line = qobject_cast<QLineEdit*>(editor))
-            line->selectAll();
-        if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
-            spin->selectAll();
-        for (const QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        QTest::keyClick(editor, Qt::Key_Return);
-        flushDeletes(); // the grid commits and closes the editor from its event queue
+        zvtest::TypeIntoCell(grid, row, column, text);
     }
 
     zvtest::FakeHost* host = nullptr;
