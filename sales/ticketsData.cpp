@@ -22,23 +22,7 @@ QLocale& storedLocale()
     return locale;
 }
 
-// Every read runs in the read transaction, which is ended afterwards whatever happened.
-// The body's query is gone before the transaction ends.
-template <class F> auto InReadTransaction(zv::TTransaction& trRead, F&& body)
-{
-    trRead.setActive(true);
-    try {
-        auto result = body();
-        trRead.setActive(false);
-        return result;
-    } catch (...) {
-        try {
-            trRead.setActive(false);
-        } catch (...) {
-        }
-        throw;
-    }
-}
+using zv::InReadTransaction;
 
 QString field(const zv::TQuery& q, const char* name)
 {
