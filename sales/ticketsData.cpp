@@ -1,6 +1,7 @@
 #include "sales/ticketsData.h"
 
 #include "common/database.h"
+#include "common/records.h"
 #include "sales/TicketGrid.h"
 
 #include <QDate>
@@ -37,10 +38,7 @@ struct TSeparators {
 
 QString formatAmount(double value, const TSeparators& sep)
 {
-    QString text = QString::asprintf("%4.2f", value);
-    if (sep.decimal != QLatin1String("."))
-        text.replace(QLatin1Char('.'), sep.decimal);
-    return text;
+    return zv::FormatFixed2(value, 4, sep.decimal);
 }
 
 void formatSaleMoment(double dateTime, const TSeparators& sep, QString* date, QString* time)

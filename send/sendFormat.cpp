@@ -1,5 +1,7 @@
 #include "send/sendFormat.h"
 
+#include "common/records.h"
+
 #include <QStringDecoder>
 #include <cstring>
 #include <iconv.h>
@@ -67,11 +69,7 @@ QString TimeSeparator()
 
 QString FormatAmount(double value)
 {
-    QString text = QString::asprintf("%4.2f", value);
-    const QString sep = UserLocale().decimalPoint();
-    if (sep != QLatin1String("."))
-        text.replace(QLatin1Char('.'), sep);
-    return text;
+    return zv::FormatFixed2(value, 4, UserLocale().decimalPoint());
 }
 
 QString FormatMinutes(zv::TDateTime value)
