@@ -202,6 +202,25 @@ private:
 // back and is raised again. The query keeps its outputs for reading after the commit.
 void ExecInWriteTransaction(TQuery& query, TTransaction& trWrite);
 
+// Runs a read in the read transaction, which is ended afterwards whatever happened; an
+// error in ending it after a failed read is dropped for the read's own error. The body's
+// query is gone before the transaction ends. Gives back what the body returns.
+template <class F> auto InReadTransaction(TTransaction& trRead, F&& body)
+{
+    trRead.setActive(true);
+    try {
+        auto result = body();
+        trRead.setActive(false);
+        return result;
+    } catch (...) {
+        try {
+            trRead.setActive(false);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 // Backup and restore through the service manager of the engine the connection uses.
 struct TServiceParams {
     QString database;      // the database file

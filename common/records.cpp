@@ -78,13 +78,17 @@ void SetUserLocale(const QLocale& locale)
     storedLocale() = locale;
 }
 
+QString FormatFixed2(double value, int width, const QString& decimalPoint)
+{
+    QString text = QString::asprintf("%*.2f", width, value);
+    if (decimalPoint != QLatin1String("."))
+        text.replace(QLatin1Char('.'), decimalPoint);
+    return text;
+}
+
 QString FormatSum7(double value, const QLocale& locale)
 {
-    QString text = QString::asprintf("%7.2f", value);
-    const QString sep = locale.decimalPoint();
-    if (sep != QLatin1String("."))
-        text.replace(QLatin1Char('.'), sep);
-    return text;
+    return FormatFixed2(value, 7, locale.decimalPoint());
 }
 
 QString ShortDateFormat(const QLocale& locale)

@@ -35,6 +35,9 @@ QString AnsiCut(const QString& text, int maxBytes);
 QLocale UserLocale();
 void SetUserLocale(const QLocale& locale);
 
+// An amount with two decimals, right-aligned to at least `width` characters ("%<width>.2f"),
+// with the given decimal separator in place of the point.
+QString FormatFixed2(double value, int width, const QString& decimalPoint);
 // "%7.2f" with the user's decimal separator: 12.5 -> "  12,50" for a decimal comma.
 QString FormatSum7(double value, const QLocale& locale = UserLocale());
 // A show day's text: the locale's short date with a four-digit year; the C locale (whose

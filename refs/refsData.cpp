@@ -7,23 +7,7 @@ namespace refs {
 
 namespace {
 
-// Every read runs in the read transaction, which is ended afterwards whatever happened.
-// The body's query is gone before the transaction ends.
-template <class F> auto InReadTransaction(zv::TTransaction& trRead, F&& body)
-{
-    trRead.setActive(true);
-    try {
-        auto result = body();
-        trRead.setActive(false);
-        return result;
-    } catch (...) {
-        try {
-            trRead.setActive(false);
-        } catch (...) {
-        }
-        throw;
-    }
-}
+using zv::InReadTransaction;
 
 // A keyless row that is not blank was typed into: it is stored as a new row.
 bool storesAsNew(const TRefGridModel& grid, int row)

@@ -1,6 +1,7 @@
 #include "refs/refsFormat.h"
 
 #include "common/cp1251.h"
+#include "common/records.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -32,11 +33,7 @@ EConvertError::EConvertError(const QString& text) : std::runtime_error(text.toSt
 
 QString FormatAmount(double value)
 {
-    QString text = QString::asprintf("%4.2f", value);
-    const QString sep = UserLocale().decimalPoint();
-    if (sep != QLatin1String("."))
-        text.replace(QLatin1Char('.'), sep);
-    return text;
+    return zv::FormatFixed2(value, 4, UserLocale().decimalPoint());
 }
 
 double ParseAmount(const QString& text)

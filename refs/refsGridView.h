@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/contract.h"
+#include "common/guard.h"
 #include "refs/refbook.h"
 
 #include <QAbstractSpinBox>
@@ -16,7 +17,7 @@ namespace refs {
 class TRefGridModel;
 
 // Runs an action or slot body; an error in it goes to the host's error display.
-template <class F> void Guarded(IHostApplication* app, F&& body);
+using zv::Guarded;
 
 // The amount editor: shows the cell's text as it is. Only what the operator types or steps
 // is bounded to 0..9999; a text that is no amount is kept as typed, for Save to refuse.
@@ -84,20 +85,3 @@ REFBOOK_API void CommitOpenEditor(QTableView* view);
 REFBOOK_API int CurrentGridRow(const QTableView* view);
 
 } // namespace refs
-
-template <class F> void refs::Guarded(IHostApplication* app, F&& body)
-{
-    try {
-        body();
-    } catch (const std::exception& e) {
-        try {
-            app->showException(e);
-        } catch (...) {
-        }
-    } catch (...) {
-        try {
-            app->showError(QString::fromUtf8("Неизвестная ошибка"));
-        } catch (...) {
-        }
-    }
-}

@@ -4,6 +4,7 @@
 
 #include "common/contract.h"
 #include "common/database.h"
+#include "common/guard.h"
 #include "sales/salespad.h"
 #include "sales/ticketsOps.h"
 
@@ -12,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QAction;
 class QMenu;
@@ -26,19 +28,7 @@ namespace sales {
 // Runs an action or slot body; an error in it goes to the host's error display.
 template <class F> void Guarded(IHostApplication* app, F&& body)
 {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        try {
-            app->showException(e);
-        } catch (...) {
-        }
-    } catch (...) {
-        try {
-            app->showError(QStringLiteral("Unknown error"));
-        } catch (...) {
-        }
-    }
+    zv::Guarded(app, std::forward<F>(body), QStringLiteral("Unknown error"));
 }
 
 } // namespace sales

@@ -1,6 +1,7 @@
 #include "sales/ticketsData.h"
 
 #include "common/database.h"
+#include "common/records.h"
 #include "sales/TicketGrid.h"
 
 #include <QDate>
@@ -22,23 +23,7 @@ QLocale& storedLocale()
     return locale;
 }
 
-// Every read runs in the read transaction, which is ended afterwards whatever happened.
-// The body's query is gone before the transaction ends.
-template <class F> auto InReadTransaction(zv::TTransaction& trRead, F&& body)
-{
-    trRead.setActive(true);
-    try {
-        auto result = body();
-        trRead.setActive(false);
-        return result;
-    } catch (...) {
-        try {
-            trRead.setActive(false);
-        } catch (...) {
-        }
-        throw;
-    }
-}
+using zv::InReadTransaction;
 
 QString field(const zv::TQuery& q, const char* name)
 {
@@ -53,10 +38,7 @@ struct TSeparators {
 
 QString formatAmount(double value, const TSeparators& sep)
 {
-    QString text = QString::asprintf("%4.2f", value);
-    if (sep.decimal != QLatin1String("."))
-        text.replace(QLatin1Char('.'), sep.decimal);
-    return text;
+    return zv::FormatFixed2(value, 4, sep.decimal);
 }
 
 void formatSaleMoment(double dateTime, const TSeparators& sep, QString* date, QString* time)

@@ -1,5 +1,7 @@
 #include "send/sendFormat.h"
 
+#include "common/records.h"
+
 #include <QStringDecoder>
 #include <cstring>
 #include <iconv.h>
@@ -22,23 +24,12 @@ __attribute__((constructor)) void libraryStart()
     xmlInitParser();
 }
 
-struct TParts {
-    int y, mo, d, h, mi, s, ms;
-};
-
-TParts Decode(zv::TDateTime value)
-{
-    TParts p{};
-    zv::DecodeDateTime(value, p.y, p.mo, p.d, p.h, p.mi, p.s, p.ms);
-    return p;
-}
-
 QString Two(int v)
 {
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
 }
 
-QString Day(const TParts& p)
+QString Day(const TDateParts& p)
 {
     return QStringLiteral("%1%2%3").arg(p.y, 4, 10, QLatin1Char('0')).arg(Two(p.mo), Two(p.d));
 }
@@ -67,29 +58,25 @@ QString TimeSeparator()
 
 QString FormatAmount(double value)
 {
-    QString text = QString::asprintf("%4.2f", value);
-    const QString sep = UserLocale().decimalPoint();
-    if (sep != QLatin1String("."))
-        text.replace(QLatin1Char('.'), sep);
-    return text;
+    return zv::FormatFixed2(value, 4, UserLocale().decimalPoint());
 }
 
 QString FormatMinutes(zv::TDateTime value)
 {
-    const TParts p = Decode(value);
+    const TDateParts p = DateParts(value);
     return Day(p) + QLatin1Char(' ') + Two(p.h) + TimeSeparator() + Two(p.mi);
 }
 
 QString FormatSeconds(zv::TDateTime value)
 {
-    const TParts p = Decode(value);
+    const TDateParts p = DateParts(value);
     const QString sep = TimeSeparator();
     return Day(p) + QLatin1Char(' ') + Two(p.h) + sep + Two(p.mi) + sep + Two(p.s);
 }
 
 QString FormatFileStamp(zv::TDateTime value)
 {
-    const TParts p = Decode(value);
+    const TDateParts p = DateParts(value);
     return Day(p) + QLatin1Char('_') + Two(p.h) + Two(p.mi) + Two(p.s) +
            QStringLiteral("%1").arg(p.ms, 3, 10, QLatin1Char('0'));
 }

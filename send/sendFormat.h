@@ -20,6 +20,17 @@ POSTPAD_API void SetUserLocale(const QLocale& locale);
 // The locale's time separator (":" when its time format shows none).
 POSTPAD_API QString TimeSeparator();
 
+// A moment's calendar and clock parts, as the texts below are built from.
+struct TDateParts {
+    int y, mo, d, h, mi, s, ms;
+};
+inline TDateParts DateParts(zv::TDateTime value)
+{
+    TDateParts p{};
+    zv::DecodeDateTime(value, p.y, p.mo, p.d, p.h, p.mi, p.s, p.ms);
+    return p;
+}
+
 // "%4.2f" with the locale's decimal separator: 150 -> "150,00" for a decimal comma.
 POSTPAD_API QString FormatAmount(double value);
 // "yyyymmdd hh:nn" and "yyyymmdd hh:nn:ss" (the colon being the locale's separator), and

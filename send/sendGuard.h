@@ -2,28 +2,15 @@
 // error display, a database error in the operator's words.
 #pragma once
 
-#include "common/contract.h"
-#include "common/database.h"
+#include "common/guard.h"
 
-#include <exception>
+#include <utility>
 
 namespace postpad {
 
 template <class F> void Guarded(IHostApplication* app, F&& body)
 {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        try {
-            app->showError(zv::OperatorMessage(e));
-        } catch (...) {
-        }
-    } catch (...) {
-        try {
-            app->showError(QStringLiteral("Unknown error"));
-        } catch (...) {
-        }
-    }
+    zv::Guarded(app, std::forward<F>(body), QStringLiteral("Unknown error"));
 }
 
 } // namespace postpad

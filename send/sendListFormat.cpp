@@ -4,33 +4,20 @@
 
 namespace postpad {
 
-namespace {
-struct TParts {
-    int y, mo, d, h, mi, s, ms;
-};
-
-TParts partsOf(zv::TDateTime value)
-{
-    TParts p{};
-    zv::DecodeDateTime(value, p.y, p.mo, p.d, p.h, p.mi, p.s, p.ms);
-    return p;
-}
-} // namespace
-
 bool ShownBlank(zv::TDateTime value)
 {
-    return partsOf(value).y <= 1899;
+    return DateParts(value).y <= 1899;
 }
 
 QString FormatDay(zv::TDateTime value)
 {
-    const TParts p = partsOf(value);
+    const TDateParts p = DateParts(value);
     return QString::asprintf("%02d.%02d.%04d", p.d, p.mo, p.y);
 }
 
 QString FormatSeansStart(zv::TDateTime day, zv::TDateTime time)
 {
-    const TParts t = partsOf(time);
+    const TDateParts t = DateParts(time);
     const QString sep = TimeSeparator();
     return FormatDay(day) + QLatin1Char(' ') + QString::asprintf("%02d", t.h) + sep +
            QString::asprintf("%02d", t.mi) + sep + QStringLiteral("00");
@@ -40,7 +27,7 @@ QString FormatListDate(zv::TDateTime value)
 {
     if (ShownBlank(value))
         return {};
-    const TParts p = partsOf(value);
+    const TDateParts p = DateParts(value);
     const QString sep = TimeSeparator();
     return FormatDay(value) + QLatin1Char(' ') + QString::asprintf("%02d", p.h) + sep +
            QString::asprintf("%02d", p.mi) + sep + QString::asprintf("%02d.%03d", p.s, p.ms);

@@ -1,6 +1,7 @@
 #include "shell/ServiceDialog.h"
 
 #include "common/dialogs.h"
+#include "common/guard.h"
 #include "common/settings.h"
 
 #include <QCloseEvent>
@@ -173,13 +174,7 @@ void TServiceDialog::showError(const std::exception_ptr& error)
 {
     if (!error)
         return;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        FHost->showException(e);
-    } catch (...) {
-        FHost->showError(QString::fromUtf8("Неизвестная ошибка"));
-    }
+    zv::Guarded(FHost, [&] { std::rethrow_exception(error); });
 }
 
 bool TServiceDialog::event(QEvent* e)

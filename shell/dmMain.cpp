@@ -1,5 +1,6 @@
 #include "shell/dmMain.h"
 
+#include "common/guard.h"
 #include "common/settings.h"
 #include "shell/About.h"
 #include "shell/frmBackupDB.h"
@@ -139,11 +140,5 @@ void TMainDM::openChild(TCreateChildFunc create)
 
 void TMainDM::guard(const std::function<void()>& body)
 {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        FHost->showException(e);
-    } catch (...) {
-        FHost->showError(tr8("Неизвестная ошибка"));
-    }
+    zv::Guarded(FHost, body);
 }

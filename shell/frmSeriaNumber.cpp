@@ -1,6 +1,7 @@
 #include "shell/frmSeriaNumber.h"
 
 #include "common/dialogs.h"
+#include "common/guard.h"
 #include "common/pagecontrol.h"
 #include "common/settings.h"
 
@@ -202,13 +203,7 @@ void TSeriaNumber::save()
 
 void TSeriaNumber::btnSaveClick()
 {
-    try {
-        save();
-    } catch (const std::exception& e) {
-        FHost->showException(e);
-    } catch (...) {
-        FHost->showError(tr8("Неизвестная ошибка"));
-    }
+    zv::Guarded(FHost, [this] { save(); });
 }
 
 void ShowSeriaNumber(IHostApplication* host, int page)

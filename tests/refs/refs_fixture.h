@@ -111,4 +111,24 @@ protected:
     RecordingHost* recorder = nullptr;
 };
 
+// Ticket-type rows written and read straight in the test database, for a data or a window
+// fixture.
+template <class Base> class TypeRowsTest : public Base {
+protected:
+    int insertType(const QString& name, const QString& price, const QString& discount)
+    {
+        this->tdb->exec(
+            QStringLiteral("insert into TICKETTYPES (TYPENAME, PRICE, DISCOUNT) values ('%1', %2, %3)")
+                .arg(name, price, discount));
+        return this->scalar(QStringLiteral("select max(TYPEID) from TICKETTYPES")).toInt();
+    }
+    QString field(int id, const char* column)
+    {
+        return this->scalar(QStringLiteral("select %1 from TICKETTYPES where TYPEID = %2")
+                                .arg(QLatin1String(column))
+                                .arg(id));
+    }
+    int count() { return this->scalar(QStringLiteral("select count(*) from TICKETTYPES")).toInt(); }
+};
+
 } // namespace refstest

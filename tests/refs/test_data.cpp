@@ -175,22 +175,7 @@ TEST_F(SectionData, ADeleteTheDatabaseRefusesKeepsTheRow)
     EXPECT_FALSE(tdb->trWrite.active());
 }
 
-class TypeData : public refstest::DbTest {
-protected:
-    int insertType(const QString& name, const QString& price, const QString& discount)
-    {
-        tdb->exec(QStringLiteral("insert into TICKETTYPES (TYPENAME, PRICE, DISCOUNT) values ('%1', %2, %3)")
-                      .arg(name, price, discount));
-        return scalar(QStringLiteral("select max(TYPEID) from TICKETTYPES")).toInt();
-    }
-    QString field(int id, const char* column)
-    {
-        return scalar(QStringLiteral("select %1 from TICKETTYPES where TYPEID = %2")
-                          .arg(QLatin1String(column))
-                          .arg(id));
-    }
-    int count() { return scalar(QStringLiteral("select count(*) from TICKETTYPES")).toInt(); }
-};
+class TypeData : public refstest::TypeRowsTest<refstest::DbTest> {};
 
 TEST_F(TypeData, AmountsShowInTheUsersFormatAndGoBackUnchanged)
 {

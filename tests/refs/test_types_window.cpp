@@ -16,7 +16,7 @@
 
 using refs::TRefGridModel;
 
-class TypesWindow : public refstest::WindowTest {
+class TypesWindow : public refstest::TypeRowsTest<refstest::WindowTest> {
 protected:
     TTypeTicket* open()
     {
@@ -26,19 +26,6 @@ protected:
         EXPECT_NE(w, nullptr);
         return w;
     }
-    int insertType(const QString& name, const QString& price, const QString& discount)
-    {
-        tdb->exec(QStringLiteral("insert into TICKETTYPES (TYPENAME, PRICE, DISCOUNT) values ('%1', %2, %3)")
-                      .arg(name, price, discount));
-        return scalar(QStringLiteral("select max(TYPEID) from TICKETTYPES")).toInt();
-    }
-    QString field(int id, const char* column)
-    {
-        return scalar(QStringLiteral("select %1 from TICKETTYPES where TYPEID = %2")
-                          .arg(QLatin1String(column))
-                          .arg(id));
-    }
-    int count() { return scalar(QStringLiteral("select count(*) from TICKETTYPES")).toInt(); }
 };
 
 TEST_F(TypesWindow, OpensWithItsColumnsActionsAndHints)

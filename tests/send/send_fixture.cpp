@@ -95,12 +95,3 @@ void SendTest::activate(TSendRecive* w)
 }
 
 } // namespace sendtest
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    zv::MessageBox::setTestMode(true);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
