@@ -26,10 +26,7 @@ class TGrid;
 namespace sales {
 
 // Runs an action or slot body; an error in it goes to the host's error display.
-template <class F> void Guarded(IHostApplication* app, F&& body)
-{
-    zv::Guarded(app, std::forward<F>(body), QStringLiteral("Unknown error"));
-}
+using zv::Guarded;
 
 } // namespace sales
 

@@ -4,13 +4,8 @@
 
 #include "common/guard.h"
 
-#include <utility>
-
 namespace postpad {
 
-template <class F> void Guarded(IHostApplication* app, F&& body)
-{
-    zv::Guarded(app, std::forward<F>(body), QStringLiteral("Unknown error"));
-}
+using zv::Guarded;
 
 } // namespace postpad
