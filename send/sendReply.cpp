@@ -128,23 +128,41 @@ bool ApplyResult(TSendRecorder& rec, const xmlNode* result, zv::TDateTime sent,
     return true;
 }
 
-TReplyApplied ApplyToRow(TSendRecorder& rec, const xmlNode* files, zv::TDateTime sent,
-                         zv::TDateTime received, TSendRec& row)
+// The reply's `result` elements in order, each with its file name read once, so matching
+// the rows costs one pass over the reply, not one per row.
+struct TResultNode {
+    const xmlNode* node;
+    bool named;
+    QString name;
+};
+
+std::vector<TResultNode> ResultNodes(const xmlNode* files)
 {
-    TReplyApplied out;
+    std::vector<TResultNode> out;
     for (const xmlNode* n = files->children; n; n = n->next) {
         if (!IsElement(n, "result"))
             continue;
-        if (!HasAttr(n, "filename")) {
-            if (IsElement(FirstSignificant(n->children), "error")) {
+        const bool named = HasAttr(n, "filename");
+        out.push_back({n, named, named ? Attr(n, "filename") : QString()});
+    }
+    return out;
+}
+
+TReplyApplied ApplyToRow(TSendRecorder& rec, const std::vector<TResultNode>& results,
+                         zv::TDateTime sent, zv::TDateTime received, TSendRec& row)
+{
+    TReplyApplied out;
+    for (const TResultNode& r : results) {
+        if (!r.named) {
+            if (IsElement(FirstSignificant(r.node->children), "error")) {
                 out.showReply = true;
                 return out;
             }
             continue;
         }
-        if (Attr(n, "filename") != row.XmlName)
+        if (r.name != row.XmlName)
             continue;
-        if (!ApplyResult(rec, n, sent, received, row, out))
+        if (!ApplyResult(rec, r.node, sent, received, row, out))
             return out;
     }
     return out;
@@ -239,9 +257,10 @@ std::vector<TReplyApplied> ApplyReply(TSendRecorder& recorder, const QString& re
     const xmlNode* files = nullptr;
     QStringList errors;
     const TXmlDoc doc = LoadReply(replyFile, files, errors);
+    const std::vector<TResultNode> results = files ? ResultNodes(files) : std::vector<TResultNode>{};
     for (size_t i = 0; i < rows.size(); ++i) {
         if (files)
-            out[i] = ApplyToRow(recorder, files, sendTime, replyTime, rows[i]);
+            out[i] = ApplyToRow(recorder, results, sendTime, replyTime, rows[i]);
         out[i].errors = errors + out[i].errors;
     }
     return out;

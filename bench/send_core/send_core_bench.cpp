@@ -1,10 +1,26 @@
 // Forming and storing the document of a 500-ticket seance against the ticket query plus one
 // bare INS_NEW_XML of the same bytes; sending 50 documents as one archive to the local
 // collection server against libzip plus one bare libcurl post of the same files.
+//
+// What each side of the send comparison does, per iteration, against the same server:
+//  BM_SendArchiveOf50 (SendDocuments, the program's path): reads the 50 documents from the
+//    database in one query, writes them into the work folder, zips them with libzip (default
+//    deflate, as the bare side), posts the archive with libcurl on a worker thread (HTTP/1.0,
+//    the program's headers), saves and parses the reply, records SET_ZIPNAME_ZIPDATE and
+//    SET_SENDDATE for the 50 rows in one write transaction and commits, removes the files.
+//    The database is the build's template copied as is, so it keeps the engine's default
+//    forced writes, as the program's own database does: every commit waits for the disk.
+//  BM_BareZipAndPostOf50: zips the same 50 files, already lying on disk, with libzip and
+//    posts them in one libcurl call on the calling thread; no database, no reply handling.
+// The BM_SendPart_* benchmarks time the steps the bare side does not do, on their own, so
+// the difference can be told apart: reading the documents, writing and removing the
+// transit files, and the reply's bookkeeping in the database.
 #include "collectserver.h"
 #include "dbtest.h"
 
 #include "common/settings.h"
+#include "send/sendFormat.h"
+#include "send/sendReply.h"
 #include "send/sendZip.h"
 #include "send/xmlDocument.h"
 
@@ -14,6 +30,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <stdexcept>
 #include <zip.h>
 
 using dbtest::At;
@@ -109,6 +126,7 @@ struct SendFixture {
     QTemporaryDir root;
     QString work;
     QString bare; // the same files, for the bare path
+    QString replyFile; // the server's reply as the program saves it, for the bookkeeping part
     std::vector<postpad::TSendRec> rows;
     std::unique_ptr<zvtest::CollectServer> server;
     postpad::TSendContext ctx;
@@ -142,6 +160,10 @@ struct SendFixture {
         }
         zvtest::TReplyCase rc;
         rc.body = reply + "</files>";
+        replyFile = root.filePath(QStringLiteral("ResXML.xml"));
+        QFile saved(replyFile);
+        if (!saved.open(QIODevice::WriteOnly) || saved.write(rc.body.mid(rc.body.indexOf('\n') + 1)) < 0)
+            throw std::runtime_error("cannot write the reply file");
         server = std::make_unique<zvtest::CollectServer>(rc, 3600 * 1000);
         ctx.db = &d.t.db;
         ctx.trRead = &d.t.trRead;
@@ -205,12 +227,68 @@ void BM_BareZipAndPostOf50(benchmark::State& state)
     }
 }
 
+// The steps of the program's path that the bare side does not do.
+
+// The 50 documents read from the database (one query, one read transaction).
+void BM_SendPart_ReadDocs50(benchmark::State& state)
+{
+    SendFixture& f = Send();
+    std::vector<std::int32_t> ids;
+    for (const postpad::TSendRec& r : f.rows)
+        ids.push_back(r.SendID);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(postpad::ReadStoredXmls(*f.ctx.db, *f.ctx.trRead, ids).size());
+}
+
+// The 50 transit files written into the work folder and removed again.
+void BM_SendPart_TransitFiles50(benchmark::State& state)
+{
+    SendFixture& f = Send();
+    std::vector<QByteArray> bytes;
+    for (const postpad::TSendRec& r : f.rows) {
+        QFile in(f.bare + QLatin1Char('/') + r.XmlName);
+        in.open(QIODevice::ReadOnly);
+        bytes.push_back(in.readAll());
+    }
+    for (auto _ : state) {
+        for (size_t i = 0; i < f.rows.size(); ++i)
+            postpad::WriteDocumentFile(f.work, f.rows[i].XmlName, bytes[i]);
+        for (const postpad::TSendRec& r : f.rows)
+            QFile::remove(f.work + QLatin1Char('/') + r.XmlName);
+    }
+}
+
+// The reply's bookkeeping of a real archive send: SET_ZIPNAME_ZIPDATE and SET_SENDDATE for
+// each of the 50 rows in one write transaction, committed (forced writes, as above).
+void BM_SendPart_Bookkeeping50(benchmark::State& state)
+{
+    SendFixture& f = Send();
+    const QString zipName = postpad::ZipFileName(7, At(2010, 3, 6, 12, 0));
+    for (auto _ : state) {
+        std::vector<postpad::TSendRec> rows = f.rows;
+        QStringList errors;
+        f.ctx.trWrite->StartTransaction();
+        {
+            postpad::TSendRecorder recorder(f.ctx.db, f.ctx.trWrite, true);
+            for (const postpad::TSendRec& r : rows)
+                recorder.setZipDate(r.SendID, zipName, At(2010, 3, 6, 12, 0), r.XmlName, errors);
+            postpad::ApplyReply(recorder, f.replyFile, At(2010, 3, 6, 12, 1), At(2010, 3, 6, 12, 2), rows);
+        }
+        f.ctx.trWrite->Commit();
+        if (!errors.isEmpty())
+            state.SkipWithError(errors.join(QLatin1Char(' ')).toStdString().c_str());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_FormAndStore500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TicketQueryPlusBareInsert500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SendArchiveOf50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareZipAndPostOf50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SendPart_ReadDocs50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SendPart_TransitFiles50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SendPart_Bookkeeping50)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
