@@ -83,6 +83,12 @@ TXmlDoc LoadReply(const QString& replyFile, const xmlNode*& files, QStringList& 
         errors << reason;
         return nullptr;
     }
+    // Reading an attribute or a text expands the references of declared entities, so a
+    // small reply could make us build gigabytes; a reply of ours never declares any.
+    if (doc->intSubset && (doc->intSubset->entities || doc->intSubset->pentities)) {
+        errors << Msg("Ответ сервера объявляет сущности XML (<!ENTITY>): такой ответ не принимается");
+        return nullptr;
+    }
     const xmlNode* first = doc->children;
     while (first && first->type == XML_DTD_NODE)
         first = first->next;

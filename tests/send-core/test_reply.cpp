@@ -114,6 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "<files><result filename=\"zvn_7_20100306_100000000.xml\" errcount=\"два\"/></files>",
                   false, 0, {}, false, true},
         ReplyCase{"NotWellFormed", "<files><result", false, 0, {}, false, true},
+        // Each reference would be expanded on reading: a small reply could ask for gigabytes.
+        ReplyCase{"EntitiesAreRefused",
+                  "<!DOCTYPE files [<!ENTITY a \"aaaaaaaaaaaaaaaa\">]>\r\n"
+                  "<files><result filename=\"zvn_7_20100306_100000000.xml\" errcount=\"1\">"
+                  "<error code=\"5\">&a;&a;&a;&a;&a;&a;&a;&a;</error></result></files>",
+                  false, 0, {}, false, true},
         ReplyCase{"DatabaseRefusesAndSaysSo",
                   "<files><result filename=\"zvn_7_20100306_100000000.xml\" errcount=\"0\"/></files>",
                   false, 0, {}, false, true, true}),
