@@ -352,9 +352,11 @@ void TSendDM::sendTicked(int test)
     ctx.trWrite = w->trWrite();
     ctx.workDir = postpad::WorkDirOf(w->application()->exeName());
     ctx.settingsFile = w->settingsFile();
+    // Only the meter is repainted: handling the queue here would run a second click on a
+    // send, or the window's closing, inside this send.
     ctx.progress = [w](double part) {
         w->XmlMeter()->setValue(static_cast<int>(part * 100));
-        w->application()->processMessages();
+        w->XmlMeter()->repaint();
     };
     w->XmlMeter()->setValue(0);
     const postpad::TSendReport report = postpad::SendDocuments(ctx, account, rows, test);

@@ -236,6 +236,25 @@ TEST_F(SendingTest, FailedSendsChangeNothing)
     }
 }
 
+// A second click on "Отправить" (a double click) waits until the first send is done; it
+// never runs inside the first one while the archive is packed.
+TEST_F(SendingTest, ASecondClickWaitsForTheFirstSend)
+{
+    TSendRecive* w = open();
+    server.setReply(answer(reply({u("zvn_7_20260305_230001250.xml"), u("zvn_7_20260306_230000000.xml"),
+                                  u("zvn_7_20260306_233000000.xml")})));
+    w->DM().actnCheckAllXML->trigger();
+    QMetaObject::invokeMethod(w->DM().actnSendXML, &QAction::trigger, Qt::QueuedConnection);
+    w->DM().actnSendXML->trigger();
+    QCoreApplication::processEvents(); // the second click
+
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(zv::MessageBox::shown().back().text, u("Нет отмеченныйх файлов для отправки"));
+    EXPECT_EQ(dbText(u("select count(*) from XML_FILES where ZIPNAME <> '' and SEND_DATE <> '1899-01-01 00:00:00'")),
+              u("3"));
+    EXPECT_TRUE(QDir(workDir()).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(SendingTest, NothingTickedSaysSo)
 {
     TSendRecive* w = open();
