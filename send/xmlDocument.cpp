@@ -81,30 +81,43 @@ TRoomCod ReadRoomCod(zv::TDatabase& db, zv::TTransaction& trRead, std::int64_t s
     return r;
 }
 
+namespace {
+
+// The document's ticket rows of the sales the condition picks, in the document's order.
+std::vector<TDocTicket> readTickets(zv::TDatabase& db, zv::TTransaction& tr, const QString& where)
+{
+    std::vector<TDocTicket> out;
+    zv::TQuery q(db, tr);
+    q.setSQL(QStringLiteral("select PLACEX, PLACEY, TYPENAME, PRICE, DISCOUNT, SALEDATE, "
+                            "BLANK_SERIA, BLANK_NUMBER, SECTION_NAME from "
+                            "GET_ALL_TICKET_ON_SEANS where %1 "
+                            "order by PLACEX, PLACEY, SALEDATE, SALEID")
+                 .arg(where));
+    q.ExecQuery();
+    while (!q.eof()) {
+        TDocTicket t;
+        t.PlaceX = q.fieldByName(QStringLiteral("PLACEX")).asInteger();
+        t.PlaceY = q.fieldByName(QStringLiteral("PLACEY")).asInteger();
+        t.TypeName = q.fieldByName(QStringLiteral("TYPENAME")).asString();
+        t.Price = q.fieldByName(QStringLiteral("PRICE")).asDouble();
+        t.Discount = q.fieldByName(QStringLiteral("DISCOUNT")).asDouble();
+        t.SaleDate = q.fieldByName(QStringLiteral("SALEDATE")).asDateTime();
+        t.SectionName = q.fieldByName(QStringLiteral("SECTION_NAME")).asString();
+        out.push_back(std::move(t));
+        q.next();
+    }
+    q.close();
+    return out;
+}
+
+} // namespace
+
 std::vector<TDocTicket> ReadNewTickets(zv::TDatabase& db, zv::TTransaction& trRead,
                                        std::int64_t seansId)
 {
     std::vector<TDocTicket> out;
-    zv::TQuery q(db, trRead);
-    q.setSQL(QStringLiteral("select PLACEX, PLACEY, TYPENAME, PRICE, DISCOUNT, SALEDATE, "
-                            "BLANK_SERIA, BLANK_NUMBER, SECTION_NAME from "
-                            "GET_ALL_TICKET_ON_SEANS where SEANSID = %1 and incltoxml = 0")
-                 .arg(seansId));
     WithRead(trRead, [&] {
-        q.ExecQuery();
-        while (!q.eof()) {
-            TDocTicket t;
-            t.PlaceX = q.fieldByName(QStringLiteral("PLACEX")).asInteger();
-            t.PlaceY = q.fieldByName(QStringLiteral("PLACEY")).asInteger();
-            t.TypeName = q.fieldByName(QStringLiteral("TYPENAME")).asString();
-            t.Price = q.fieldByName(QStringLiteral("PRICE")).asDouble();
-            t.Discount = q.fieldByName(QStringLiteral("DISCOUNT")).asDouble();
-            t.SaleDate = q.fieldByName(QStringLiteral("SALEDATE")).asDateTime();
-            t.SectionName = q.fieldByName(QStringLiteral("SECTION_NAME")).asString();
-            out.push_back(std::move(t));
-            q.next();
-        }
-        q.close();
+        out = readTickets(db, trRead, QStringLiteral("SEANSID = %1 and incltoxml = 0").arg(seansId));
     });
     return out;
 }
@@ -211,48 +224,78 @@ TFormResult DocForgeOnSeans(zv::TDatabase& db, zv::TTransaction& trRead,
                             const TClock& clock)
 {
     TFormResult r;
-    const std::vector<TDocTicket> tickets = ReadNewTickets(db, trRead, seance.SeansID);
-    if (tickets.empty()) {
-        r.kind = TFormResult::NoChanges;
-        r.message = QString::fromUtf8("Для сеанса ") + FormatMinutes(seance.SeansDate) +
-                    QString::fromUtf8(" нет изменений");
-        return r;
-    }
-    QByteArray bytes;
-    try {
-        bytes = BuildSeansXml(cod, roomName, seance, tickets);
-    } catch (const std::bad_alloc&) {
-        r.kind = TFormResult::StoreFailed;
-        r.message = QStringLiteral("Out of memory");
-        return r;
-    }
-    const QString reason = CheckWellFormed(bytes);
-    if (!reason.isEmpty()) {
-        r.kind = TFormResult::CheckFailed;
-        r.message = reason;
-        return r;
-    }
+    // Another workstation may add, change or delete a sale of the seance between the read
+    // and the store; the store then takes other sales than the document holds. Such a
+    // store is undone and the document formed again from what is there now.
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::vector<TDocTicket> tickets = ReadNewTickets(db, trRead, seance.SeansID);
+        if (tickets.empty()) {
+            r.kind = TFormResult::NoChanges;
+            r.message = QString::fromUtf8("Для сеанса ") + FormatMinutes(seance.SeansDate) +
+                        QString::fromUtf8(" нет изменений");
+            return r;
+        }
+        QByteArray bytes;
+        try {
+            bytes = BuildSeansXml(cod, roomName, seance, tickets);
+        } catch (const std::bad_alloc&) {
+            r.kind = TFormResult::StoreFailed;
+            r.message = QStringLiteral("Out of memory");
+            return r;
+        }
+        const QString reason = CheckWellFormed(bytes);
+        if (!reason.isEmpty()) {
+            r.kind = TFormResult::CheckFailed;
+            r.message = reason;
+            return r;
+        }
 
-    const zv::TDateTime created = UniqueNameTime(cod, clock);
-    const QString name = XmlFileName(cod, created);
-    zv::TQuery q(db, trWrite);
-    q.setSQL(QStringLiteral("execute procedure INS_NEW_XML (?SEANSID, ?XML_DATE, ?XMLNAME, ?XML)"));
-    q.paramByName(QStringLiteral("SEANSID")).setInt64(seance.SeansID);
-    q.paramByName(QStringLiteral("XML_DATE")).setDateTime(created);
-    q.paramByName(QStringLiteral("XMLNAME")).setString(name);
-    q.paramByName(QStringLiteral("XML")).setBlob(bytes);
-    try {
-        zv::ExecInWriteTransaction(q, trWrite);
-    } catch (const zv::TFbError& e) {
-        r.kind = TFormResult::StoreFailed;
-        r.message = zv::OperatorMessage(e);
+        const zv::TDateTime created = UniqueNameTime(cod, clock);
+        const QString name = XmlFileName(cod, created);
+        zv::TQuery q(db, trWrite);
+        q.setSQL(QStringLiteral("execute procedure INS_NEW_XML (?SEANSID, ?XML_DATE, ?XMLNAME, ?XML)"));
+        q.paramByName(QStringLiteral("SEANSID")).setInt64(seance.SeansID);
+        q.paramByName(QStringLiteral("XML_DATE")).setDateTime(created);
+        q.paramByName(QStringLiteral("XMLNAME")).setString(name);
+        q.paramByName(QStringLiteral("XML")).setBlob(bytes);
+        bool matches = false;
+        trWrite.StartTransaction();
+        try {
+            q.ExecQuery();
+            const std::int32_t sendId = q.fieldByName(QStringLiteral("SENDID")).asInteger();
+            matches = readTickets(db, trWrite,
+                                  QStringLiteral("SALEID in (select SALE_ID from SELE_TICKETS "
+                                                 "where SEND_ID = %1)")
+                                      .arg(sendId)) == tickets;
+            if (matches)
+                trWrite.Commit();
+            else
+                trWrite.Rollback();
+        } catch (const zv::TFbError& e) {
+            if (trWrite.active()) {
+                try {
+                    trWrite.Rollback();
+                } catch (...) {
+                }
+            }
+            r.kind = TFormResult::StoreFailed;
+            r.message = zv::OperatorMessage(e);
+            return r;
+        }
+        if (!matches)
+            continue;
+        r.kind = TFormResult::Stored;
+        r.row.SendID = q.fieldByName(QStringLiteral("SENDID")).asInteger();
+        r.row.XmlName = name;
+        r.row.XmlDate = created;
+        r.row.SeansID = seance.SeansID;
         return r;
     }
-    r.kind = TFormResult::Stored;
-    r.row.SendID = q.fieldByName(QStringLiteral("SENDID")).asInteger();
-    r.row.XmlName = name;
-    r.row.XmlDate = created;
-    r.row.SeansID = seance.SeansID;
+    r.kind = TFormResult::StoreFailed;
+    r.message = QString::fromUtf8("Продажи сеанса %1 менялись во время формирования XML-файла; "
+                                  "сформируйте его еще раз")
+                    .arg(FormatMinutes(seance.SeansDate));
     return r;
 }
 

@@ -43,6 +43,8 @@ struct TDocTicket {
     double Discount = 0;
     zv::TDateTime SaleDate = 0;
     QString SectionName;
+
+    bool operator==(const TDocTicket&) const = default;
 };
 
 struct TRoomCod {

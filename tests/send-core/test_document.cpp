@@ -104,6 +104,44 @@ TEST_F(SendCore, LibraryTookTheDesktopLocaleAtLoad)
     EXPECT_EQ(sendtest::StartupLocale.decimalPoint(), QStringLiteral(","));
 }
 
+// Another workstation adds a sale between the read of the seance's sales and the store:
+// the store would move that sale too while the document leaves it out.
+TEST_F(SendCore, ASaleAddedWhileFormingIsInTheDocumentOrNotMoved)
+{
+    const std::int64_t s = PlainSeance();
+    auto stepping = SteppingClock(At(2010, 3, 6, 10, 0));
+    int readings = 0;
+    const postpad::TClock clock = [&] {
+        if (readings++ == 0)
+            d.newTicket(s, adult, none, 4, 1, 150, 0, At(2010, 3, 5, 17, 59, 40));
+        return stepping();
+    };
+    const postpad::TFormResult r = Form(Seance(s, "Фильм"), clock);
+    ASSERT_EQ(r.kind, postpad::TFormResult::Stored) << r.message.toStdString();
+    EXPECT_EQ(StoredXml(d, r.row.SendID).count("<form "), 3);
+    EXPECT_EQ(d.count(QStringLiteral("select SALE_ID from SELE_TICKETS where SEND_ID = %1")
+                          .arg(r.row.SendID)),
+              3);
+    EXPECT_EQ(NewTickets(d, s), 0);
+    EXPECT_EQ(d.count("select SEND_ID from XML_FILES"), 1);
+}
+
+TEST_F(SendCore, SalesChangingOnEveryAttemptStoreNothing)
+{
+    const std::int64_t s = PlainSeance();
+    auto stepping = SteppingClock(At(2010, 3, 6, 10, 0));
+    int place = 0;
+    const postpad::TClock clock = [&] {
+        d.newTicket(s, adult, none, 5, ++place, 150, 0, At(2010, 3, 5, 17, 59, 40));
+        return stepping();
+    };
+    const postpad::TFormResult r = Form(Seance(s, "Фильм"), clock);
+    EXPECT_EQ(r.kind, postpad::TFormResult::StoreFailed);
+    EXPECT_TRUE(r.message.contains(u("менялись во время формирования"))) << r.message.toStdString();
+    EXPECT_EQ(d.count("select SEND_ID from XML_FILES"), 0);
+    EXPECT_EQ(NewTickets(d, s), 2 + place);
+}
+
 TEST_F(SendCore, ControlCharacterInTitleFailsTheCheckAndStoresNothing)
 {
     const char* film = "Фильм\x01";
