@@ -495,6 +495,27 @@ TEST_F(Tickets, ReturnRefusesUnsavedRowsAndAsksBeforeDroppingThem)
     EXPECT_FALSE(w->ticketsModified());
 }
 
+TEST_F(Tickets, AReturnTheDatabaseRefusesKeepsTheUnsavedRowsAndTheMark)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnOneTicket->trigger();
+    w->DM().actnSaveTickets->trigger();
+    exec("update SELE_TICKETS set RETURNED = 1"); // returned meanwhile: the return is refused
+    w->DM().actnOneTicket->trigger();             // row 2, not stored
+    w->TGrid()->setCurrentRow(1);
+    selectRows(w, {1});
+    zv::MessageBox::clearShown();
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    w->DM().actnResetTickets->trigger();
+    ASSERT_EQ(zv::MessageBox::shown().size(), 3u);
+    EXPECT_EQ(zv::MessageBox::shown()[2].text, u("Билет уже возвращен"));
+    // The grid was not read anew: its unsaved row is still there, and still asked about.
+    EXPECT_EQ(rows(w).RowCount(), 3);
+    EXPECT_EQ(rows(w).saleId(2), kNewSaleId);
+    EXPECT_TRUE(w->ticketsModified());
+}
+
 TEST_F(Tickets, ReturnSeveralRowsEachInItsOwnTransaction)
 {
     TInputSeansData* w = openOnSeance();
