@@ -412,6 +412,7 @@ void TSalesPadDM::actnResetTicketsExecute()
                                              : "ВНИМАНИЕ!!!\r\nТекущий билет будет возвращен. Продолжить?")))
             return;
         // The grid is read anew afterwards: unsaved rows would go.
+        const bool unsaved = w->ticketsModified();
         if (!w->MayDiscardSales())
             return;
         const std::int64_t seansId = treeSeans(w);
@@ -421,8 +422,11 @@ void TSalesPadDM::actnResetTicketsExecute()
                 ResetTicket(reset, *w->trWrite(), rows.saleId(row));
             } catch (const zv::TFbError& e) {
                 zv::MessageBox::plain(w, zv::OperatorMessage(e));
-                if (!several)
-                    return; // one row: the grid stays as it is
+                if (!several) {
+                    // One row: the grid stays as it is, unsaved rows and their mark too.
+                    w->setTicketsModified(unsaved);
+                    return;
+                }
             }
         }
         if (seansId > 0)

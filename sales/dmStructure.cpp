@@ -115,6 +115,14 @@ TOrgTreeItem* AppendNode(sales::TOrgTree* tree, QTreeWidgetItem* parent, TNodeRe
     return item;
 }
 
+// Moves the selection onto a node an action made. The move reloads the ticket grid, so
+// unsaved sales are not dropped without the question; on No the selection stays.
+void SelectNew(TInputSeansData* w, QTreeWidgetItem* item)
+{
+    if (w->MayDiscardSales())
+        w->OrgTree()->setCurrentItem(item);
+}
+
 void CollectSubtree(QTreeWidgetItem* item, QSet<QTreeWidgetItem*>& into)
 {
     into.insert(item);
@@ -180,7 +188,7 @@ void TSalesPadDM::actnNewHoldingExecute()
         zv::TOrgRec rec = OrgRecOf(id, dlg.Values, QStringLiteral("h"), -1);
         const QString text = rec.OrgName;
         TOrgTreeItem* item = AppendNode(w->OrgTree(), nullptr, {nkHolding, std::move(rec)}, text, false);
-        w->OrgTree()->setCurrentItem(item);
+        SelectNew(w, item);
     });
 }
 
@@ -220,13 +228,13 @@ void TSalesPadDM::actnNewOrgExecute()
                 under->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
                 w->OrgTree()->expandItem(under);
                 if (TOrgTreeItem* loaded = ChildWithID(under, id)) {
-                    w->OrgTree()->setCurrentItem(loaded);
+                    SelectNew(w, loaded);
                     return;
                 }
             }
         }
         TOrgTreeItem* item = AppendNode(w->OrgTree(), under, {nkCinema, std::move(rec)}, text, true);
-        w->OrgTree()->setCurrentItem(item);
+        SelectNew(w, item);
     });
 }
 
@@ -407,6 +415,9 @@ void TSalesPadDM::IncludeOrg(QTreeWidgetItem* Node)
     dlg.trRead = w->trRead();
     if (dlg.exec() != QDialog::Accepted)
         return;
+    // The root level is read anew: unsaved sales would go.
+    if (!w->MayDiscardSales())
+        return;
     try {
         IncludeToHolding(Db(w), Write(w), rec.OrgID, dlg.Result);
         w->GetOrgList(-1);
@@ -420,6 +431,8 @@ void TSalesPadDM::ExcludeOrg(QTreeWidgetItem* Node)
     TInputSeansData* w = activeInput();
     TOrgTreeItem* item = NodeItem(Node);
     if (!w || !item || !item->org())
+        return;
+    if (!w->MayDiscardSales())
         return;
     try {
         ExcludeFromHolding(Db(w), Write(w), item->org()->OrgID);
@@ -471,14 +484,14 @@ void TSalesPadDM::AddRoom(QTreeWidgetItem* Node)
         Node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         w->OrgTree()->expandItem(Node);
         if (TOrgTreeItem* loaded = ChildWithID(Node, id)) {
-            w->OrgTree()->setCurrentItem(loaded);
+            SelectNew(w, loaded);
             return;
         }
     }
     zv::TRoomRec rec = RoomRecOf(id, dlg.Values);
     const QString text = rec.RoomName;
     TOrgTreeItem* item = AppendNode(w->OrgTree(), Node, {nkRoom, std::move(rec)}, text, false);
-    w->OrgTree()->setCurrentItem(item);
+    SelectNew(w, item);
 }
 
 void TSalesPadDM::EditRoom(QTreeWidgetItem* Node)
@@ -577,6 +590,9 @@ void TSalesPadDM::actnNewSeansExecute()
                 ShowRefusal(w, e);
                 return;
             }
+            // Stored; showing it moves the selection, which drops unsaved sales.
+            if (!w->MayDiscardSales())
+                return;
             SelectSeans(FindOrCreateDay(roomNode, values.SeansDate), id);
         });
     });

@@ -164,7 +164,7 @@ TInputSeansData::TInputSeansData(IHostApplication* app, QWidget* parent)
     // Tree: the loaders on expansion, the question before the selection moves or a node
     // collapses, the cards after the selection moved.
     FOrgTree->askingModel()->mayMove = [this](const QModelIndex&) { return MayDiscardSales(); };
-    FOrgTree->mayCollapse = [this](QTreeWidgetItem*) { return MayDiscardSales(); };
+    FOrgTree->mayCollapse = [this](QTreeWidgetItem* n) { return MayCollapse(n); };
     connect(FOrgTree, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem* n) { Guarded(application(), [&] { OrgTreeExpanding(n); }); });
     connect(FOrgTree, &QTreeWidget::itemCollapsed, this,
@@ -457,7 +457,7 @@ void TInputSeansData::OrgTreeCollapsing(QTreeWidgetItem* Node)
         return;
     // A collapse by the operator that did not pass the question (the tree asks first for the
     // ways it knows) is undone when the answer is No; collapses the code makes never ask.
-    if (FOrgTree->operatorAction() && !FOrgTree->collapseAgreed() && !MayDiscardSales()) {
+    if (FOrgTree->operatorAction() && !FOrgTree->collapseAgreed() && !MayCollapse(Node)) {
         FReexpanding = true;
         FOrgTree->expandItem(Node);
         FReexpanding = false;
@@ -467,6 +467,19 @@ void TInputSeansData::OrgTreeCollapsing(QTreeWidgetItem* Node)
     // node (deleteChildren does that), otherwise the cards stay.
     deleteChildren(Node);
     Node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+}
+
+bool TInputSeansData::MayCollapse(QTreeWidgetItem* Node)
+{
+    const bool unsaved = ticketsModified();
+    if (!MayDiscardSales())
+        return false;
+    bool holdsSelection = false;
+    for (QTreeWidgetItem* p = FOrgTree->currentItem(); p && !holdsSelection; p = p->parent())
+        holdsSelection = p->parent() == Node;
+    if (unsaved && !holdsSelection)
+        setTicketsModified(true); // the unsaved rows stay on screen
+    return true;
 }
 
 void TInputSeansData::OrgTreeChange(QTreeWidgetItem* Node)

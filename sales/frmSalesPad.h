@@ -93,6 +93,9 @@ protected:
 private:
     void OrgTreeExpanding(QTreeWidgetItem* Node);
     void OrgTreeCollapsing(QTreeWidgetItem* Node);
+    // The question before the operator collapses Node; a node that does not hold the
+    // selection leaves the grid, and so its unsaved mark, as they are.
+    bool MayCollapse(QTreeWidgetItem* Node);
     void OrgTreeChange(QTreeWidgetItem* Node);
     // Shows a node on the cards as its (depth, kind) says.
     void ShowNodeOnCards(QTreeWidgetItem* Node);

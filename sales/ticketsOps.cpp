@@ -193,6 +193,18 @@ void DeleteTicket(zv::TDatabase& db, zv::TTransaction& trWrite, std::int64_t sal
     zv::TQuery q(db, trWrite);
     q.setSQL(QStringLiteral("delete from sele_tickets where sale_id = %1 and incl_to_xml = 0").arg(saleId));
     zv::ExecInWriteTransaction(q, trWrite);
+    // The statement passes over a sale a document took after the grid was read: that is a
+    // refusal, not a deletion.
+    const bool kept = zv::InReadTransaction(trWrite, [&] {
+        zv::TQuery left(db, trWrite);
+        left.setSQL(QStringLiteral("select count(*) as N from sele_tickets where sale_id = %1").arg(saleId));
+        left.ExecQuery();
+        const bool found = !left.eof() && left.fieldByName(QStringLiteral("N")).asInteger() > 0;
+        left.close();
+        return found;
+    });
+    if (kept)
+        throw zv::TFbError(QStringLiteral("Билет включен в XML-файл, удалить его нельзя"));
 }
 
 TSaveOutcome SaveTicketRows(TTicketGridModel& grid, zv::TQuery& ins, zv::TQuery& upd, zv::TTransaction& trWrite,

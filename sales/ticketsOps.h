@@ -91,7 +91,7 @@ SALESPAD_API std::int64_t InsertTicket(zv::TQuery& q, zv::TTransaction& trWrite,
 SALESPAD_API void UpdateTicket(zv::TQuery& q, zv::TTransaction& trWrite, std::int64_t saleId,
                                const TTicketValues& v, std::int64_t seansId);
 SALESPAD_API void ResetTicket(zv::TQuery& q, zv::TTransaction& trWrite, std::int64_t saleId);
-// Removes a sale that is in no stored document.
+// Removes a sale that is in no stored document; a sale a document holds raises TFbError.
 SALESPAD_API void DeleteTicket(zv::TDatabase& db, zv::TTransaction& trWrite, std::int64_t saleId);
 
 // Saves every row in grid order, each in its own transaction: new rows are inserted and take

@@ -565,3 +565,69 @@ TEST_F(StructureActions, EditingOtherFieldsKeepsTheStoredTextsWhole)
     EXPECT_EQ(scalar(u("select ROOM_NAME||'|'||LINEX from ROOMS where ROOMID = 11")), roomName + u("|7"));
     EXPECT_EQ(sales::NodeItem(room)->room()->RoomName, roomName.left(20));
 }
+
+TEST_F(StructureActions, ActionsThatMoveTheSelectionAskBeforeUnsavedSalesGo)
+{
+    const QStringList roland{u("Ролан"), u("Малый"), u("08.03.2026"), u("10:00")};
+    const QStringList october{u("Сеть"), u("Октябрь"), u("Зал 1"), u("07.03.2026"), u("18:00")};
+    struct Case {
+        const char* title;
+        QStringList seans;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"new holding", roland,
+         [&] {
+             whenShown<THolding>([](THolding& d) {
+                 fillOrg(d.Edits, "Новая сеть");
+                 d.btnOk->click();
+             });
+             w->DM().actnNewHolding->trigger();
+         }},
+        {"new cinema", roland,
+         [&] {
+             whenShown<TOrg>([](TOrg& d) {
+                 fillOrg(d.Edits, "Заря");
+                 d.btnOk->click();
+             });
+             w->DM().actnNewOrg->trigger();
+         }},
+        {"new room", roland,
+         [&] {
+             whenShown<TRoom>([](TRoom& d) {
+                 d.speLineX->setValue(5);
+                 d.speLineY->setValue(5);
+                 d.btnOk->click();
+             });
+             w->DM().actnAddRoom->trigger();
+         }},
+        {"new seance on another day", roland,
+         [&] {
+             whenShown<TNewSeans>(Seance(At(9, 15, 0)));
+             w->DM().actnNewSeans->trigger();
+         }},
+        {"include", roland,
+         [&] {
+             whenShown<THList>([](THList& d) { d.btnOk->click(); });
+             w->DM().actnInclToHolding->trigger();
+         }},
+        {"exclude", october, [&] { w->DM().actnExclFromHolding->trigger(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QTreeWidgetItem* seans = node(w, c.seans);
+        ASSERT_NE(seans, nullptr);
+        select(seans);
+        w->DM().actnOneTicket->trigger(); // an unsaved sale
+        ASSERT_TRUE(w->ticketsModified());
+        zv::MessageBox::clearShown();
+        zv::MessageBox::queueAnswer(zv::TMsgButton::No);
+        c.run();
+        // No keeps the seance selected and its unsaved sale in the grid.
+        EXPECT_EQ(lastMessage(), TInputSeansData::UnsavedQuestion());
+        EXPECT_EQ(current(), seans);
+        EXPECT_TRUE(w->ticketsModified());
+        EXPECT_EQ(w->TGrid()->rows().saleId(w->TGrid()->rows().RowCount() - 1), sales::kNewSaleId);
+        w->setTicketsModified(false);
+    }
+}

@@ -346,6 +346,30 @@ TEST_F(Tickets, DeleteOneRow)
     EXPECT_EQ(count(), 2);
 }
 
+TEST_F(Tickets, DeletingASaleADocumentTookSinceTheGridWasReadKeepsItsRow)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnTwoTickets->trigger();
+    w->DM().actnSaveTickets->trigger();
+    // A document is formed in the other window while this grid still shows state 0.
+    exec("update SELE_TICKETS set INCL_TO_XML = 1");
+    for (const bool several : {false, true}) {
+        SCOPED_TRACE(several ? "several" : "one");
+        zv::MessageBox::clearShown();
+        w->TGrid()->setCurrentRow(1);
+        selectRows(w, several ? QList<int>{1, 2} : QList<int>{1});
+        zv::MessageBox::queueAnswer(TMsgButton::Yes);
+        w->DM().actnDelTickets->trigger();
+        // Not deleted: the operator is told, and the rows stay as the database holds them.
+        EXPECT_EQ(count(), 2);
+        EXPECT_EQ(rows(w).RowCount(), 3);
+        EXPECT_GT(rows(w).saleId(1), 0);
+        EXPECT_GT(rows(w).saleId(2), 0);
+        ASSERT_GE(zv::MessageBox::shown().size(), 2u);
+        EXPECT_EQ(zv::MessageBox::shown()[1].text, u("Билет включен в XML-файл, удалить его нельзя"));
+    }
+}
+
 TEST_F(Tickets, DeleteSeveralRowsKeepsOneEmptyRowOnlyWhenNothingIsLeft)
 {
     TInputSeansData* w = openOnSeance();
@@ -469,6 +493,27 @@ TEST_F(Tickets, ReturnRefusesUnsavedRowsAndAsksBeforeDroppingThem)
     EXPECT_EQ(scalar(u("select count(*) from SELE_TICKETS where RETURNED = 1")), u("1"));
     EXPECT_EQ(rows(w).RowCount(), 3); // the sale and its reversal row
     EXPECT_FALSE(w->ticketsModified());
+}
+
+TEST_F(Tickets, AReturnTheDatabaseRefusesKeepsTheUnsavedRowsAndTheMark)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnOneTicket->trigger();
+    w->DM().actnSaveTickets->trigger();
+    exec("update SELE_TICKETS set RETURNED = 1"); // returned meanwhile: the return is refused
+    w->DM().actnOneTicket->trigger();             // row 2, not stored
+    w->TGrid()->setCurrentRow(1);
+    selectRows(w, {1});
+    zv::MessageBox::clearShown();
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    w->DM().actnResetTickets->trigger();
+    ASSERT_EQ(zv::MessageBox::shown().size(), 3u);
+    EXPECT_EQ(zv::MessageBox::shown()[2].text, u("Билет уже возвращен"));
+    // The grid was not read anew: its unsaved row is still there, and still asked about.
+    EXPECT_EQ(rows(w).RowCount(), 3);
+    EXPECT_EQ(rows(w).saleId(2), kNewSaleId);
+    EXPECT_TRUE(w->ticketsModified());
 }
 
 TEST_F(Tickets, ReturnSeveralRowsEachInItsOwnTransaction)

@@ -205,6 +205,29 @@ TEST_F(InputWindow, CollapsingANodeWithoutTheSelectionLeavesTheCards)
     EXPECT_TRUE(zv::MessageBox::shown().empty());
 }
 
+TEST_F(InputWindow, CollapsingANodeWithoutTheSelectionKeepsTheUnsavedSales)
+{
+    TInputSeansData* w = open();
+    QTreeWidgetItem* seans = node(w, {u("Сеть"), u("Октябрь"), u("Зал 1"), u("07.03.2026"), u("18:00")});
+    QTreeWidgetItem* roland = node(w, {u("Ролан")});
+    w->OrgTree()->expandItem(roland);
+    click(w, seans);
+    w->DM().actnOneTicket->trigger(); // an unsaved sale
+    zv::MessageBox::clearShown();
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    clickBranchSign(w, roland);
+    EXPECT_EQ(zv::MessageBox::shown().size(), 1u);
+    EXPECT_FALSE(roland->isExpanded());
+    // The grid still holds the unsaved sale: leaving the seance must still ask.
+    EXPECT_EQ(w->OrgTree()->currentItem(), seans);
+    EXPECT_EQ(w->TGrid()->rows().saleId(1), sales::kNewSaleId);
+    EXPECT_TRUE(w->ticketsModified());
+    zv::MessageBox::queueAnswer(TMsgButton::No);
+    click(w, roland);
+    EXPECT_EQ(zv::MessageBox::shown().size(), 2u);
+    EXPECT_EQ(w->OrgTree()->currentItem(), seans);
+}
+
 TEST_F(InputWindow, ChangesTheCodeMakesNeverAsk)
 {
     TInputSeansData* w = open();
