@@ -68,9 +68,10 @@ TEST_F(IniFileTest, FlagIsSetOnlyByExactlyTrue)
     struct Case {
         const char* stored;
         bool set;
-    } cases[] = {{"true", true},   {"True", false}, {"TRUE", false}, {" true", false},
-                 {"true ", false}, {"1", false},    {"yes", false},  {"false", false},
-                 {"", false}};
+    } cases[] = {{"true", true},       {"True", false}, {"TRUE", false},     {" true", true},
+                 {"true \t", true},    {"\"true\"", true}, {"'true'", true},   {"\"True\"", false},
+                 {"\"true", false},    {"t rue", false}, {"1", false},        {"yes", false},
+                 {"false", false},     {"", false}};
     const TIniFile ini(path());
     for (const Case& c : cases) {
         writeAll(path(), QByteArray("[Blank]\nUse=") + c.stored + "\n");
@@ -84,8 +85,9 @@ TEST_F(IniFileTest, IntegersReadAsDecimalElseDefault)
     struct Case {
         const char* stored;
         int value;
-    } cases[] = {{"12", 12}, {"-5", -5}, {"0", 0}, {"2147483647", 2147483647},
-                 {"abc", 99}, {"", 99},  {"1.5", 99}, {"2147483648", 99}};
+    } cases[] = {{"12", 12},  {"-5", -5},  {"0", 0},     {"2147483647", 2147483647},
+                 {" 17 ", 17}, {"\"8\"", 8}, {"abc", 99},  {"", 99},
+                 {"1.5", 99},  {"2147483648", 99}, {"1 7", 99}};
     const TIniFile ini(path());
     for (const Case& c : cases) {
         writeAll(path(), QByteArray("[Update]\nCheckAuto=") + c.stored + "\n");
@@ -93,16 +95,94 @@ TEST_F(IniFileTest, IntegersReadAsDecimalElseDefault)
     }
 }
 
-TEST_F(IniFileTest, ValuesRoundTripByteForByte)
+TEST_F(IniFileTest, ValuesAreReadWithoutSurroundingBlanksAndOneEnclosingPairOfQuotes)
 {
-    const char* values[] = {"http://host/a,b?x=1", " a = b ", "АБ-123", "", "\"quoted\"",
-                            "a;b # c", "[Addr]", "C:\\path\\x", "100%,200%", "'single'"};
-    TIniFile ini(path());
-    for (const char* v : values) {
-        ini.WriteString("Addr", "Battle", u(v));
-        EXPECT_EQ(ini.ReadString("Addr", "Battle", "missing"), u(v)) << v;
-        EXPECT_EQ(readAll(path()), QByteArray("[Addr]\nBattle=") + v + "\n") << v;
+    struct Case {
+        const char* line;
+        const char* value;
+    } cases[] = {
+        {"Seria = АБ", "АБ"},
+        {"  Seria\t=\tАБ \t", "АБ"},
+        {"Seria= a = b ", "a = b"},
+        {"Seria=\"АБ\"", "АБ"},
+        {"Seria = \" АБ \" ", " АБ "},
+        {"Seria='АБ'", "АБ"},
+        {"Seria=\"'АБ'\"", "'АБ'"},
+        {"Seria=\"\"АБ\"\"", "\"АБ\""},
+        {"Seria=\"a\"b\"", "a\"b"},
+        {"Seria=\"\"", ""},
+        {"Seria=\"", "\""},
+        {"Seria=\"АБ", "\"АБ"},
+        {"Seria=\"АБ'", "\"АБ'"},
+        {"Seria=   ", ""},
+        {"Seria=", ""},
+        {"Seria=a;b # c", "a;b # c"},
+        {"Seria=http://host/a,b?x=1", "http://host/a,b?x=1"},
+    };
+    const TIniFile ini(path());
+    for (const Case& c : cases) {
+        for (const char* eol : {"\n", "\r\n"}) {
+            writeAll(path(), QByteArray("[Blank]") + eol + c.line + eol + "Number=1" + eol);
+            EXPECT_EQ(ini.ReadString("Blank", "Seria", "missing"), u(c.value)) << c.line;
+        }
     }
+}
+
+TEST_F(IniFileTest, ValuesAreWrittenAsGiven)
+{
+    struct Case {
+        const char* value;
+        const char* readBack; // what any reader of the file gets
+    } cases[] = {{"http://host/a,b?x=1", "http://host/a,b?x=1"},
+                 {" a = b ", "a = b"},
+                 {"АБ-123", "АБ-123"},
+                 {"", ""},
+                 {"\"quoted\"", "quoted"},
+                 {"a;b # c", "a;b # c"},
+                 {"[Addr]", "[Addr]"},
+                 {"C:\\path\\x", "C:\\path\\x"},
+                 {"100%,200%", "100%,200%"},
+                 {"'single'", "single"}};
+    TIniFile ini(path());
+    for (const Case& c : cases) {
+        ini.WriteString("Addr", "Battle", u(c.value));
+        EXPECT_EQ(ini.ReadString("Addr", "Battle", "missing"), u(c.readBack)) << c.value;
+        EXPECT_EQ(readAll(path()), QByteArray("[Addr]\nBattle=") + c.value + "\n") << c.value;
+    }
+}
+
+TEST_F(IniFileTest, AValueTheFilesCodePageCannotHoldIsRefusedAndNothingIsStored)
+{
+    // "АБ" in Windows-1251: the file is the old system's.
+    const QByteArray old("[Blank]\r\nSeria=\xC0\xC1\r\n[Addr]\r\nTest=old\r\n");
+    struct Case {
+        const char* key;
+        const char* value;
+    } cases[] = {{"Test", "t😀中"}, {"Test", "中"}, {"Battle", "€ ok 😀"}, {"Battle", "\xEF\xBF\xBD"}};
+    TIniFile ini(path());
+    for (const Case& c : cases) {
+        writeAll(path(), old);
+        try {
+            ini.WriteString("Addr", c.key, u(c.value));
+            ADD_FAILURE() << "no error for " << c.value;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      u("Значение Addr/") + c.key +
+                          u(" содержит символы, которые нельзя сохранить в файле настроек (кодировка "
+                            "Windows-1251). Значение не сохранено."));
+        }
+        EXPECT_EQ(readAll(path()), old) << c.value;
+    }
+    // What the code page holds is stored, and a UTF-8 file holds anything.
+    ini.WriteString("Addr", "Test", u("Зал №1 € «х»"));
+    EXPECT_EQ(readAll(path()), QByteArray("[Blank]\r\nSeria=\xC0\xC1\r\n[Addr]\r\nTest=\xC7\xE0\xEB \xB9"
+                                          "1 \x88 \xAB\xF5\xBB\r\n"));
+    writeAll(path(), "[Addr]\nTest=old\n");
+    ini.WriteString("Addr", "Test", u("t😀中"));
+    EXPECT_EQ(ini.ReadString("Addr", "Test", ""), u("t😀中"));
+    // A lone surrogate has no UTF-8 form either.
+    EXPECT_THROW(ini.WriteString("Addr", "Test", QString(QChar(0xD83D))), std::runtime_error);
+    EXPECT_EQ(ini.ReadString("Addr", "Test", ""), u("t😀中"));
 }
 
 TEST_F(IniFileTest, EachWriteReachesTheFileAndKeepsEverythingElse)
@@ -202,8 +282,56 @@ TEST_F(IniFileTest, WritableFileInAFolderThatIsNotIsWrittenInPlace)
 
 TEST_F(IniFileTest, DatabaseAccountIsReadFromItsSection)
 {
-    writeAll(path(), "[Blank]\nUser=x\n\n[Database]\nUser=sysdba\nPassword=plumbcorn\n");
+    writeAll(path(), "[Blank]\nUser=x\n\n[Database]\nUser = sysdba\nPassword=\" plumbcorn \"\n");
     const zv::TDbAccount a = zv::ReadDbAccount(path());
     EXPECT_EQ(a.user, "sysdba");
-    EXPECT_EQ(a.password, "plumbcorn");
+    EXPECT_EQ(a.password, " plumbcorn ");
+    EXPECT_EQ(a.notice, "");
+    const zv::TDbAccount none = zv::ReadDbAccount(dir.filePath("none.ini"));
+    EXPECT_EQ(none.user, "SYSDBA");
+    EXPECT_EQ(none.password, "");
+    EXPECT_EQ(none.notice, "");
+}
+
+TEST_F(IniFileTest, AFileOverTheSizeLimitIsNotLoadedAndNeverWritten)
+{
+    // A real file and one long comment line, to an exact size.
+    auto sized = [](qint64 size) {
+        const QByteArray head("[Database]\nUser=u\nPassword=p\n[Addr]\nTest=t\n");
+        return head + ';' + QByteArray(size - head.size() - 2, 'x') + '\n';
+    };
+    const qint64 limit = 1024 * 1024;
+    ASSERT_EQ(zv::kSettingsFileLimit, limit);
+    TIniFile ini(path());
+    for (const qint64 size : {limit - 1, limit}) {
+        const QByteArray bytes = sized(size);
+        ASSERT_EQ(bytes.size(), size);
+        writeAll(path(), bytes);
+        EXPECT_EQ(ini.ReadString("Addr", "Test", "dflt"), "t") << size;
+        const zv::TDbAccount a = zv::ReadDbAccount(path());
+        EXPECT_EQ(a.user, "u");
+        EXPECT_EQ(a.notice, "");
+        ini.WriteString("Addr", "Test", "n"); // the size stays
+        EXPECT_EQ(ini.ReadString("Addr", "Test", "dflt"), "n") << size;
+    }
+    for (const qint64 size : {limit + 1, 3 * limit}) {
+        const QByteArray bytes = sized(size);
+        ASSERT_EQ(bytes.size(), size);
+        writeAll(path(), bytes);
+        EXPECT_EQ(ini.ReadString("Addr", "Test", "dflt"), "dflt") << size;
+        const zv::TDbAccount a = zv::ReadDbAccount(path());
+        EXPECT_EQ(a.user, "SYSDBA");
+        EXPECT_EQ(a.password, "");
+        EXPECT_EQ(a.notice, u("Файл настроек ") + path() +
+                                u(" больше 1 МБ и не загружен: используются значения по умолчанию."));
+        try {
+            ini.WriteString("Addr", "Test", "new");
+            ADD_FAILURE() << "no error for " << size;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      u("Файл настроек ") + path() + u(" больше 1 МБ и не загружен: значение не сохранено."));
+        }
+        EXPECT_THROW(ini.WriteBool("Filter", "All", true), std::runtime_error);
+        EXPECT_TRUE(readAll(path()) == bytes) << "the file changed, size " << size;
+    }
 }
