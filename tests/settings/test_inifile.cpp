@@ -2,12 +2,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "testfiles.h"
 
+#include <initializer_list>
 #include <stdexcept>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 using zv::TIniFile;
 
@@ -16,6 +20,35 @@ namespace {
 using zvtest::readAll;
 using zvtest::u;
 using zvtest::writeAll;
+
+// While it lives, this thread touches files as an unprivileged user that owns `paths`, so
+// that permission cases hold when the tests run as root (as CI runs them).
+class AsPlainUser {
+public:
+    explicit AsPlainUser(std::initializer_list<QString> paths)
+    {
+        if (::geteuid() != 0)
+            return;
+        constexpr uid_t nobody = 65534;
+        for (const QString& p : paths)
+            EXPECT_EQ(::chown(QFile::encodeName(p).constData(), nobody, nobody), 0) << p.toStdString();
+        ::setfsgid(nobody);
+        ::setfsuid(nobody);
+        FActive = true;
+    }
+    ~AsPlainUser()
+    {
+        if (FActive) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+    AsPlainUser(const AsPlainUser&) = delete;
+    AsPlainUser& operator=(const AsPlainUser&) = delete;
+
+private:
+    bool FActive = false;
+};
 
 class IniFileTest : public ::testing::Test {
 protected:
@@ -251,17 +284,27 @@ TEST_F(IniFileTest, RefusedWriteRaisesAndChangesNothing)
 
 TEST_F(IniFileTest, UnreadableFileIsNotReplacedByAWrite)
 {
-    writeAll(path(), "[Blank]\nSeria=A\nNumber=5\n");
+    const QByteArray bytes("[Blank]\nSeria=A\nNumber=5\n");
+    writeAll(path(), bytes);
     QFile::setPermissions(path(), QFileDevice::WriteOwner);
     {
+        AsPlainUser user({dir.path(), path()});
         QFile probe(path());
-        if (probe.open(QIODevice::ReadOnly))
-            GTEST_SKIP() << "permissions do not apply to this user";
+        ASSERT_FALSE(probe.open(QIODevice::ReadOnly)) << "the file must be unreadable here";
+        TIniFile ini(path());
+        EXPECT_EQ(ini.ReadString("Blank", "Seria", "dflt"), "dflt");
+        EXPECT_THROW(ini.WriteString("Addr", "Test", "t"), std::runtime_error);
     }
-    TIniFile ini(path());
-    EXPECT_THROW(ini.WriteString("Addr", "Test", "t"), std::runtime_error);
     QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(readAll(path()), QByteArray("[Blank]\nSeria=A\nNumber=5\n"));
+    EXPECT_EQ(readAll(path()), bytes);
+
+    // A folder in place of the file: no user can read it as a file.
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("DocForge.ini"));
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ReadString("Blank", "Seria", "dflt"), "dflt");
+    EXPECT_THROW(ini.WriteString("Addr", "Test", "t"), std::runtime_error);
+    EXPECT_TRUE(QFileInfo(path()).isDir());
 }
 
 TEST_F(IniFileTest, WritableFileInAFolderThatIsNotIsWrittenInPlace)
@@ -269,15 +312,16 @@ TEST_F(IniFileTest, WritableFileInAFolderThatIsNotIsWrittenInPlace)
     writeAll(path(), "[Blank]\nSeria=A\n");
     const QFileDevice::Permissions folder = QFile::permissions(dir.path());
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QFile probe(dir.filePath("probe"));
-    if (probe.open(QIODevice::WriteOnly)) {
-        QFile::setPermissions(dir.path(), folder);
-        GTEST_SKIP() << "permissions do not apply to this user";
+    {
+        AsPlainUser user({dir.path(), path()});
+        QFile probe(dir.filePath("probe"));
+        EXPECT_FALSE(probe.open(QIODevice::WriteOnly)) << "the folder must not be writable here";
+        TIniFile ini(path());
+        EXPECT_NO_THROW(ini.WriteString("Blank", "Seria", "B"));
     }
-    TIniFile ini(path());
-    EXPECT_NO_THROW(ini.WriteString("Blank", "Seria", "B"));
     QFile::setPermissions(dir.path(), folder);
     EXPECT_EQ(readAll(path()), QByteArray("[Blank]\nSeria=B\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"DocForge.ini"});
 }
 
 TEST_F(IniFileTest, DatabaseAccountIsReadFromItsSection)
