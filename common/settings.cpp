@@ -220,7 +220,8 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     case ReadResult::Unreadable:
         writeError(FFileName);
     case ReadResult::TooLarge:
-        throw std::runtime_error((tooLargeText(FFileName) + QString::fromUtf8(": значение не сохранено.")).toStdString());
+        throw std::runtime_error(
+            (tooLargeText(FFileName) + QString::fromUtf8(": значение не сохранено.")).toStdString());
     case ReadResult::Ok:
     case ReadResult::Missing:
         break;
