@@ -1120,8 +1120,7 @@ void RunRestoreService(const TServiceParams& p, const std::function<void(const Q
     // A cut-off backup or a missing volume ends the run without an error of the service;
     // the database it leaves is still shut down, as every restore keeps it until done.
     if (shutdownMode(p) != 0)
-        throw TFbError(QString::fromUtf8("Восстановление не завершено: файл резервной копии неполный. "
-                                         "Восстановленная база данных оставлена отключённой."));
+        throw TFbError(QString::fromUtf8("Восстановление не завершено: файл резервной копии неполный."));
 }
 
 void ExecInWriteTransaction(TQuery& query, TTransaction& trWrite)

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include "common/cp1251.h"
 
@@ -47,6 +48,19 @@ struct IniText {
     {
         return cp1251 ? ToCp1251(line) : line.toUtf8();
     }
+    // False when the file's code page has no bytes for some character of `s`.
+    bool canHold(const QString& s) const
+    {
+        if (!cp1251) {
+            QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+            const QByteArray ignored = encoder(s);
+            return !encoder.hasError();
+        }
+        for (const QChar c : s)
+            if (!InCp1251(c.unicode()))
+                return false;
+        return true;
+    }
 };
 
 bool isUtf8(const QByteArray& data)
@@ -56,7 +70,7 @@ bool isUtf8(const QByteArray& data)
     return !decoder.hasError();
 }
 
-enum class ReadResult { Ok, Missing, Unreadable };
+enum class ReadResult { Ok, Missing, Unreadable, TooLarge };
 
 ReadResult load(const QString& fileName, IniText& text)
 {
@@ -65,9 +79,12 @@ ReadResult load(const QString& fileName, IniText& text)
         return ReadResult::Missing;
     if (!f.open(QIODevice::ReadOnly))
         return ReadResult::Unreadable;
-    QByteArray data = f.readAll();
+    // Never more than the limit in memory, also when the file grows meanwhile.
+    QByteArray data = f.read(kSettingsFileLimit + 1);
     if (f.error() != QFileDevice::NoError)
         return ReadResult::Unreadable;
+    if (data.size() > kSettingsFileLimit)
+        return ReadResult::TooLarge;
     if (data.startsWith(kBom)) {
         text.bom = true;
         data.remove(0, kBom.size());
@@ -93,7 +110,29 @@ bool isSection(const QString& line, QString* name = nullptr)
     return true;
 }
 
-// Splits "key=value" at the first '='; the value is kept as written.
+// Blanks and tabs around a value, and then one pair of quotation marks (double or single)
+// enclosing it, are not part of it: hand-edited files and the old system's tools write
+// "Key = value" and "Key=\"value\"".
+QString valueOf(const QString& written)
+{
+    qsizetype from = 0;
+    qsizetype to = written.size();
+    auto blank = [&](qsizetype i) { return written[i] == QLatin1Char(' ') || written[i] == QLatin1Char('\t'); };
+    while (from < to && blank(from))
+        ++from;
+    while (to > from && blank(to - 1))
+        --to;
+    if (to - from >= 2) {
+        const QChar first = written[from];
+        if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && written[to - 1] == first) {
+            ++from;
+            --to;
+        }
+    }
+    return written.mid(from, to - from);
+}
+
+// Splits "key=value" at the first '='; the value is as written, blanks and quotes included.
 bool splitKey(const QString& line, QString& key, QString& value)
 {
     if (line.trimmed().startsWith(QLatin1Char(';')))
@@ -112,11 +151,8 @@ bool same(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-std::optional<QString> lookup(const QString& fileName, const QString& section, const QString& key)
+std::optional<QString> lookup(const IniText& text, const QString& section, const QString& key)
 {
-    IniText text;
-    if (load(fileName, text) != ReadResult::Ok)
-        return std::nullopt;
     bool inSection = false;
     for (const QByteArray& raw : text.lines) {
         const QString line = text.decode(raw);
@@ -127,9 +163,22 @@ std::optional<QString> lookup(const QString& fileName, const QString& section, c
         }
         QString k, v;
         if (inSection && splitKey(line, k, v) && same(k, key))
-            return v;
+            return valueOf(v);
     }
     return std::nullopt;
+}
+
+std::optional<QString> lookup(const QString& fileName, const QString& section, const QString& key)
+{
+    IniText text;
+    if (load(fileName, text) != ReadResult::Ok)
+        return std::nullopt;
+    return lookup(text, section, key);
+}
+
+QString tooLargeText(const QString& fileName)
+{
+    return QString::fromUtf8("Файл настроек %1 больше 1 МБ и не загружен").arg(fileName);
 }
 
 [[noreturn]] void writeError(const QString& fileName)
@@ -150,7 +199,7 @@ int TIniFile::ReadInteger(const QString& section, const QString& key, int def) c
     if (!v)
         return def;
     bool ok = false;
-    const int r = v->trimmed().toInt(&ok, 10);
+    const int r = v->toInt(&ok, 10);
     return ok ? r : def;
 }
 
@@ -165,13 +214,29 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) co
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     IniText text;
-    // A file we cannot read would be replaced by one holding this value alone.
-    if (load(FFileName, text) == ReadResult::Unreadable)
+    // A file we cannot read, or did not read, would be replaced by one holding this value
+    // alone.
+    switch (load(FFileName, text)) {
+    case ReadResult::Unreadable:
         writeError(FFileName);
+    case ReadResult::TooLarge:
+        throw std::runtime_error(
+            (tooLargeText(FFileName) + QString::fromUtf8(": значение не сохранено.")).toStdString());
+    case ReadResult::Ok:
+    case ReadResult::Missing:
+        break;
+    }
     // A line break in a value would start a line of its own: a key or section of its
     // choosing.
     QString clean = value;
     clean.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    // The file would hold another value than the one given.
+    if (!text.canHold(clean))
+        throw std::runtime_error(
+            QString::fromUtf8("Значение %1/%2 содержит символы, которые нельзя сохранить в файле настроек "
+                              "(кодировка %3). Значение не сохранено.")
+                .arg(section, key, text.cp1251 ? QStringLiteral("Windows-1251") : QStringLiteral("UTF-8"))
+                .toStdString());
     const QByteArray eol = text.crlf ? QByteArray("\r") : QByteArray();
     const QByteArray entry = text.encode(key + QLatin1Char('=') + clean) + eol;
 
@@ -235,9 +300,17 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 
 TDbAccount ReadDbAccount(const QString& settingsFile)
 {
-    const TIniFile ini(settingsFile);
-    return {ini.ReadString(QStringLiteral("Database"), QStringLiteral("User"), QStringLiteral("SYSDBA")),
-            ini.ReadString(QStringLiteral("Database"), QStringLiteral("Password"), QString())};
+    // One read for both keys: this runs at every start.
+    IniText text;
+    const ReadResult read = load(settingsFile, text);
+    const bool ok = read == ReadResult::Ok;
+    auto value = [&](const char* key, const QString& def) {
+        return ok ? lookup(text, QStringLiteral("Database"), QString::fromLatin1(key)).value_or(def) : def;
+    };
+    TDbAccount account{value("User", QStringLiteral("SYSDBA")), value("Password", QString()), QString()};
+    if (read == ReadResult::TooLarge)
+        account.notice = tooLargeText(settingsFile) + QString::fromUtf8(": используются значения по умолчанию.");
+    return account;
 }
 
 } // namespace zv

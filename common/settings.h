@@ -9,8 +9,13 @@ namespace zv {
 // without ".exe" gets ".ini" appended, so the name never is the executable itself.
 QString SettingsFileName(const QString& exePath);
 
+// A settings file larger than this is not loaded: its readers get their defaults and no
+// write touches it (a real one holds a few hundred bytes).
+inline constexpr qint64 kSettingsFileLimit = 1024 * 1024;
+
 // Single values of an INI file. Every call opens the file, reads or writes one value and
-// closes it, so each write reaches the file at once. Values are kept exactly as written.
+// closes it, so each write reaches the file at once. A value is read without the blanks
+// around it and without one pair of quotation marks enclosing it; it is written as given.
 // A missing file or key gives the reader's default. The file is UTF-8; one that is not
 // valid UTF-8 (carried over from the old system) is Windows-1251 and stays so.
 class TIniFile {
@@ -24,7 +29,8 @@ public:
     // Set only when the stored text is exactly "true".
     bool ReadBool(const QString& section, const QString& key, bool def) const;
 
-    // Raise std::runtime_error when the file cannot be written.
+    // Raise std::runtime_error when the file cannot be written, is over the size limit, or
+    // cannot hold the value in its code page; nothing is written then.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);
@@ -37,6 +43,8 @@ private:
 struct TDbAccount {
     QString user;
     QString password;
+    // The operator's notice when the file was not loaded (the account is the default).
+    QString notice;
 };
 TDbAccount ReadDbAccount(const QString& settingsFile);
 

@@ -97,12 +97,16 @@ TMainDM::TMainDM(THostApplication* host, QObject* parent)
     settings->addAction(actnGetUpdates);
     settings->addAction(actnSendAddr);
     service->addSeparator();
+    // The menu ends with its separator, which Qt would hide.
+    service->setSeparatorsCollapsible(false);
     menu("Справка", 9)->addAction(actnAbout);
 
     // DataModuleCreate: the database beside the program, through the system's client.
     fibZorvena.setDBName(QDir(FHost->programFolder()).filePath(QStringLiteral("ZORVENA.FDB")));
     fibZorvena.setLibraryName(QStringLiteral("libfbclient.so.2"));
     const zv::TDbAccount account = zv::ReadDbAccount(zv::SettingsFileName(FHost->exeName()));
+    if (!account.notice.isEmpty())
+        FHost->showError(account.notice);
     fibZorvena.setUser(account.user);
     fibZorvena.setPassword(account.password);
     guard([this] { fibZorvena.connect(); });

@@ -1,5 +1,6 @@
 #include "shell/frmRestoreDB.h"
 
+#include "common/database.h"
 #include "common/dialogs.h"
 
 #include <QFile>
@@ -37,6 +38,20 @@ struct TFd {
     TFd& operator=(const TFd&) = delete;
     int fd;
 };
+
+// The restore runs into a file of its own: whatever stopped it, the working database is
+// as it was, and the operator is told so.
+std::exception_ptr withDatabaseKept(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return std::make_exception_ptr(std::runtime_error(
+            (zv::OperatorMessage(e) + QString::fromUtf8("\nРабочая база данных не изменена.")).toStdString()));
+    } catch (...) {
+        return error;
+    }
+}
 
 } // namespace
 
@@ -130,7 +145,9 @@ void TRestoreDB::btnStartRestoreClick()
         p.noValidity = true;
         error = runService([p](const TLineSink& onLine) { zv::RunRestoreService(p, onLine); },
                            [this](const QString& line) { RestoreZorvenaTextNotify(line); });
-        if (!error) {
+        if (error) {
+            error = withDatabaseKept(error);
+        } else {
             try {
                 ReplaceDatabaseFile(database, target);
             } catch (...) {

@@ -14,10 +14,38 @@
 #include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QStyleFactory>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+
+void reportState(const QString& state)
+{
+    QTextStream out(stdout);
+    out << "state: " << QString(state).replace(QLatin1Char('\n'), QLatin1Char(' ')) << "\n";
+    out.flush();
+}
+
+// --report-state: states an outside check waits for are written to stdout once reached:
+// "state: box <text>" when a message box is open and waiting, "state: idle" when the main
+// loop runs.
+class TStateReporter : public QObject {
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show) {
+            if (auto* box = qobject_cast<QMessageBox*>(o))
+                // Runs in the box's own loop: it is on screen and waits.
+                QTimer::singleShot(0, box, [box] { reportState(QStringLiteral("box ") + box->text()); });
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -40,6 +68,11 @@ int main(int argc, char** argv)
     const bool checkStart = QCoreApplication::arguments().contains(QStringLiteral("--check-start"));
     if (checkStart)
         zv::MessageBox::setTestMode(true);
+
+    const bool reportStates = QCoreApplication::arguments().contains(QStringLiteral("--report-state"));
+    TStateReporter stateReporter;
+    if (reportStates)
+        app.installEventFilter(&stateReporter);
 
     THostApplication host(QCoreApplication::applicationFilePath());
     auto* Main = new TMain;
@@ -64,6 +97,8 @@ int main(int argc, char** argv)
             QCoreApplication::exit(dm->fibZorvena.connected() ? 0 : 1);
         });
     }
+    if (reportStates)
+        QTimer::singleShot(0, Main, [] { reportState(QStringLiteral("idle")); });
     // A termination signal during start-up ends the program before its loop runs.
     const int rc = zv::Terminating() ? 0 : QApplication::exec();
 

@@ -365,9 +365,13 @@ TEST_F(BackupDialogs, AFailedRestoreLeavesTheDatabaseAsItWas)
         ASSERT_EQ(shown().size(), 1u);
         EXPECT_EQ(shown()[0].kind, TMsgKind::Error);
         EXPECT_NE(shown()[0].text, kRestoreDone);
-        if (file == corrupt.fileName())
-            EXPECT_EQ(shown()[0].text, u8("Восстановление не завершено: файл резервной копии неполный. "
-                                          "Восстановленная база данных оставлена отключённой."));
+        // Said as it is: the restore did not finish and the working database is unchanged.
+        if (file == corrupt.fileName()) {
+            EXPECT_EQ(shown()[0].text, u8("Восстановление не завершено: файл резервной копии неполный.\n"
+                                          "Рабочая база данных не изменена."));
+        } else {
+            EXPECT_TRUE(shown()[0].text.endsWith(u8("\nРабочая база данных не изменена."))) << shown()[0].text.toStdString();
+        }
         EXPECT_FALSE(QFile::exists(restoreTarget()));
         ASSERT_TRUE(t.db.connected());
         EXPECT_EQ(rows(), current);

@@ -126,6 +126,18 @@ TEST_F(Tickets, FormsInUseNumberTheBatchAndSkipOneNumber)
               u("АБ-100 АБ-101 АБ-102 АБ-103 АБ-104 АБ-106"));
 }
 
+TEST_F(Tickets, AHandWrittenSettingsFileWithBlanksAroundValuesNumbersTheForms)
+{
+    zvtest::writeAll(settingsFile(), u("[Blank]\r\nSeria = АБ\r\nNumber = 17\r\nUse = true\r\n").toUtf8());
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnTwoTickets->trigger();
+    EXPECT_EQ(rows(w).text(1, tcSeria), u("АБ"));
+    EXPECT_EQ(rows(w).text(1, tcNumber), u("17"));
+    EXPECT_EQ(rows(w).text(2, tcNumber), u("18"));
+    // The counter's keys are written; the flag's line keeps its bytes.
+    EXPECT_EQ(zvtest::readAll(settingsFile()), u("[Blank]\r\nSeria=АБ\r\nNumber=20\r\nUse = true\r\n").toUtf8());
+}
+
 TEST_F(Tickets, WithoutFormsNoSeriesOrNumberAndTheSettingsUntouched)
 {
     for (const char* use : {"", "True"}) {

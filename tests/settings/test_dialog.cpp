@@ -118,7 +118,7 @@ TEST_F(SeriaNumberTest, FormCreateFillsEveryControlFromTheFile)
     EXPECT_EQ(d.edtNumber->text(), "314");
     EXPECT_TRUE(d.chkUseSeriaNumber->isChecked());
     EXPECT_EQ(d.edtAppUpdatePath->text(), "http://host/a,b?x=1");
-    EXPECT_EQ(d.edtFilmUpdatePath->text(), " a = b ");
+    EXPECT_EQ(d.edtFilmUpdatePath->text(), "a = b");
     EXPECT_TRUE(d.chkAuto->isChecked());
     EXPECT_EQ(d.edtBattleAddr->text(), "http://b/");
     EXPECT_EQ(d.edtTestAddr->text(), "http://t/");
@@ -183,7 +183,7 @@ TEST_F(SeriaNumberTest, SavingPageOneKeepsTheOtherPagesKeys)
     EXPECT_EQ(again.edtNumber->text(), "5");
     EXPECT_TRUE(again.chkUseSeriaNumber->isChecked());
     EXPECT_EQ(again.edtAppUpdatePath->text(), "http://host/a,b?x=1");
-    EXPECT_EQ(again.edtFilmUpdatePath->text(), " a = b ");
+    EXPECT_EQ(again.edtFilmUpdatePath->text(), "a = b"); // read as the platform reads it
     EXPECT_TRUE(again.chkAuto->isChecked());
     EXPECT_EQ(again.edtBattleAddr->text(), "b");
 }
@@ -326,4 +326,72 @@ TEST_F(SeriaNumberTest, ShellActionsOpenTheirPages)
         EXPECT_EQ(probe.page, c.page);
     }
     EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(SeriaNumberTest, HandWrittenValuesAreReadWithoutBlanksAndQuotes)
+{
+    writeAll(ini(), u("[Blank]\nSeria = АБ\nNumber = 17\nUse = true\n[Update]\nCheckAuto = 1\n"
+                      "[Addr]\nBattle = \"http://b/\"\nTest='http://t/ '\n")
+                        .toUtf8());
+    TSeriaNumber d(&host);
+    EXPECT_EQ(d.edtSeria->text(), u("АБ"));
+    EXPECT_EQ(d.edtNumber->text(), "17");
+    EXPECT_TRUE(d.chkUseSeriaNumber->isChecked());
+    EXPECT_TRUE(d.chkAuto->isChecked());
+    EXPECT_EQ(d.edtBattleAddr->text(), "http://b/");
+    EXPECT_EQ(d.edtTestAddr->text(), "http://t/ ");
+}
+
+TEST_F(SeriaNumberTest, AnAddressTheOldFileCannotHoldIsRefusedAndNotStored)
+{
+    // "Зал" in Windows-1251.
+    const QByteArray old("[Blank]\r\nSeria=\xC7\xE0\xEB\r\n[Addr]\r\nBattle=b\r\nTest=t\r\n");
+    writeAll(ini(), old);
+    TSeriaNumber d(&host, host.mainWindow());
+    d.show();
+    d.ParamPage->setCurrentIndex(2);
+    d.edtBattleAddr->setText(u("http://b/"));
+    d.edtTestAddr->setText(u("t😀中"));
+    d.btnSave->click();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].kind, zv::TMsgKind::Error);
+    EXPECT_EQ(shown()[0].text, u("Значение Addr/Test содержит символы, которые нельзя сохранить в файле настроек "
+                                 "(кодировка Windows-1251). Значение не сохранено."));
+    EXPECT_TRUE(d.isVisible());
+    // The address before it is stored; the refused one keeps its old value.
+    EXPECT_EQ(readAll(ini()), QByteArray("[Blank]\r\nSeria=\xC7\xE0\xEB\r\n[Addr]\r\nBattle=http://b/\r\nTest=t\r\n"));
+    TSeriaNumber again(&host);
+    EXPECT_EQ(again.edtTestAddr->text(), "t");
+    EXPECT_EQ(again.edtSeria->text(), u("Зал"));
+}
+
+TEST_F(SeriaNumberTest, ASettingsFileOverOneMebibyteIsReportedOnceAndKept)
+{
+    QByteArray big("[Blank]\nSeria=A\nNumber=5\nUse=false\n[Database]\nUser=sysdba\n");
+    big += ';' + QByteArray(1024 * 1024 - big.size(), 'x') + '\n'; // one byte over
+    writeAll(ini(), big);
+    const QString notice =
+        u("Файл настроек ") + ini() + u(" больше 1 МБ и не загружен: используются значения по умолчанию.");
+    THostApplication shellHost(exe());
+    TMainDM dm(&shellHost); // no database here: the connection error follows the notice
+    ASSERT_GE(shown().size(), 2u);
+    EXPECT_EQ(shown()[0].kind, zv::TMsgKind::Error);
+    EXPECT_EQ(shown()[0].text, notice);
+    EXPECT_NE(shown()[1].text, notice);
+    EXPECT_EQ(dm.fibZorvena.user(), "SYSDBA");
+
+    // The dialog shows the defaults; saving is refused and the file keeps its bytes.
+    zv::MessageBox::clearShown();
+    TSeriaNumber d(&host, host.mainWindow());
+    d.show();
+    EXPECT_EQ(d.edtSeria->text(), "");
+    EXPECT_TRUE(d.chkUseSeriaNumber->isChecked());
+    for (int page = 0; page < 3; ++page) {
+        d.ParamPage->setCurrentIndex(page);
+        d.btnSave->click();
+    }
+    ASSERT_EQ(shown().size(), 3u);
+    for (const zv::TShownMessage& m : shown())
+        EXPECT_EQ(m.text, u("Файл настроек ") + ini() + u(" больше 1 МБ и не загружен: значение не сохранено."));
+    EXPECT_TRUE(readAll(ini()) == big) << "the file changed";
 }

@@ -2,12 +2,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "testfiles.h"
 
+#include <initializer_list>
 #include <stdexcept>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 using zv::TIniFile;
 
@@ -16,6 +20,35 @@ namespace {
 using zvtest::readAll;
 using zvtest::u;
 using zvtest::writeAll;
+
+// While it lives, this thread touches files as an unprivileged user that owns `paths`, so
+// that permission cases hold when the tests run as root (as CI runs them).
+class AsPlainUser {
+public:
+    explicit AsPlainUser(std::initializer_list<QString> paths)
+    {
+        if (::geteuid() != 0)
+            return;
+        constexpr uid_t nobody = 65534;
+        for (const QString& p : paths)
+            EXPECT_EQ(::chown(QFile::encodeName(p).constData(), nobody, nobody), 0) << p.toStdString();
+        ::setfsgid(nobody);
+        ::setfsuid(nobody);
+        FActive = true;
+    }
+    ~AsPlainUser()
+    {
+        if (FActive) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+    AsPlainUser(const AsPlainUser&) = delete;
+    AsPlainUser& operator=(const AsPlainUser&) = delete;
+
+private:
+    bool FActive = false;
+};
 
 class IniFileTest : public ::testing::Test {
 protected:
@@ -68,9 +101,10 @@ TEST_F(IniFileTest, FlagIsSetOnlyByExactlyTrue)
     struct Case {
         const char* stored;
         bool set;
-    } cases[] = {{"true", true},   {"True", false}, {"TRUE", false}, {" true", false},
-                 {"true ", false}, {"1", false},    {"yes", false},  {"false", false},
-                 {"", false}};
+    } cases[] = {{"true", true},       {"True", false}, {"TRUE", false},     {" true", true},
+                 {"true \t", true},    {"\"true\"", true}, {"'true'", true},   {"\"True\"", false},
+                 {"\"true", false},    {"t rue", false}, {"1", false},        {"yes", false},
+                 {"false", false},     {"", false}};
     const TIniFile ini(path());
     for (const Case& c : cases) {
         writeAll(path(), QByteArray("[Blank]\nUse=") + c.stored + "\n");
@@ -84,8 +118,9 @@ TEST_F(IniFileTest, IntegersReadAsDecimalElseDefault)
     struct Case {
         const char* stored;
         int value;
-    } cases[] = {{"12", 12}, {"-5", -5}, {"0", 0}, {"2147483647", 2147483647},
-                 {"abc", 99}, {"", 99},  {"1.5", 99}, {"2147483648", 99}};
+    } cases[] = {{"12", 12},  {"-5", -5},  {"0", 0},     {"2147483647", 2147483647},
+                 {" 17 ", 17}, {"\"8\"", 8}, {"abc", 99},  {"", 99},
+                 {"1.5", 99},  {"2147483648", 99}, {"1 7", 99}};
     const TIniFile ini(path());
     for (const Case& c : cases) {
         writeAll(path(), QByteArray("[Update]\nCheckAuto=") + c.stored + "\n");
@@ -93,16 +128,94 @@ TEST_F(IniFileTest, IntegersReadAsDecimalElseDefault)
     }
 }
 
-TEST_F(IniFileTest, ValuesRoundTripByteForByte)
+TEST_F(IniFileTest, ValuesAreReadWithoutSurroundingBlanksAndOneEnclosingPairOfQuotes)
 {
-    const char* values[] = {"http://host/a,b?x=1", " a = b ", "АБ-123", "", "\"quoted\"",
-                            "a;b # c", "[Addr]", "C:\\path\\x", "100%,200%", "'single'"};
-    TIniFile ini(path());
-    for (const char* v : values) {
-        ini.WriteString("Addr", "Battle", u(v));
-        EXPECT_EQ(ini.ReadString("Addr", "Battle", "missing"), u(v)) << v;
-        EXPECT_EQ(readAll(path()), QByteArray("[Addr]\nBattle=") + v + "\n") << v;
+    struct Case {
+        const char* line;
+        const char* value;
+    } cases[] = {
+        {"Seria = АБ", "АБ"},
+        {"  Seria\t=\tАБ \t", "АБ"},
+        {"Seria= a = b ", "a = b"},
+        {"Seria=\"АБ\"", "АБ"},
+        {"Seria = \" АБ \" ", " АБ "},
+        {"Seria='АБ'", "АБ"},
+        {"Seria=\"'АБ'\"", "'АБ'"},
+        {"Seria=\"\"АБ\"\"", "\"АБ\""},
+        {"Seria=\"a\"b\"", "a\"b"},
+        {"Seria=\"\"", ""},
+        {"Seria=\"", "\""},
+        {"Seria=\"АБ", "\"АБ"},
+        {"Seria=\"АБ'", "\"АБ'"},
+        {"Seria=   ", ""},
+        {"Seria=", ""},
+        {"Seria=a;b # c", "a;b # c"},
+        {"Seria=http://host/a,b?x=1", "http://host/a,b?x=1"},
+    };
+    const TIniFile ini(path());
+    for (const Case& c : cases) {
+        for (const char* eol : {"\n", "\r\n"}) {
+            writeAll(path(), QByteArray("[Blank]") + eol + c.line + eol + "Number=1" + eol);
+            EXPECT_EQ(ini.ReadString("Blank", "Seria", "missing"), u(c.value)) << c.line;
+        }
     }
+}
+
+TEST_F(IniFileTest, ValuesAreWrittenAsGiven)
+{
+    struct Case {
+        const char* value;
+        const char* readBack; // what any reader of the file gets
+    } cases[] = {{"http://host/a,b?x=1", "http://host/a,b?x=1"},
+                 {" a = b ", "a = b"},
+                 {"АБ-123", "АБ-123"},
+                 {"", ""},
+                 {"\"quoted\"", "quoted"},
+                 {"a;b # c", "a;b # c"},
+                 {"[Addr]", "[Addr]"},
+                 {"C:\\path\\x", "C:\\path\\x"},
+                 {"100%,200%", "100%,200%"},
+                 {"'single'", "single"}};
+    TIniFile ini(path());
+    for (const Case& c : cases) {
+        ini.WriteString("Addr", "Battle", u(c.value));
+        EXPECT_EQ(ini.ReadString("Addr", "Battle", "missing"), u(c.readBack)) << c.value;
+        EXPECT_EQ(readAll(path()), QByteArray("[Addr]\nBattle=") + c.value + "\n") << c.value;
+    }
+}
+
+TEST_F(IniFileTest, AValueTheFilesCodePageCannotHoldIsRefusedAndNothingIsStored)
+{
+    // "АБ" in Windows-1251: the file is the old system's.
+    const QByteArray old("[Blank]\r\nSeria=\xC0\xC1\r\n[Addr]\r\nTest=old\r\n");
+    struct Case {
+        const char* key;
+        const char* value;
+    } cases[] = {{"Test", "t😀中"}, {"Test", "中"}, {"Battle", "€ ok 😀"}, {"Battle", "\xEF\xBF\xBD"}};
+    TIniFile ini(path());
+    for (const Case& c : cases) {
+        writeAll(path(), old);
+        try {
+            ini.WriteString("Addr", c.key, u(c.value));
+            ADD_FAILURE() << "no error for " << c.value;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      u("Значение Addr/") + c.key +
+                          u(" содержит символы, которые нельзя сохранить в файле настроек (кодировка "
+                            "Windows-1251). Значение не сохранено."));
+        }
+        EXPECT_EQ(readAll(path()), old) << c.value;
+    }
+    // What the code page holds is stored, and a UTF-8 file holds anything.
+    ini.WriteString("Addr", "Test", u("Зал №1 € «х»"));
+    EXPECT_EQ(readAll(path()), QByteArray("[Blank]\r\nSeria=\xC0\xC1\r\n[Addr]\r\nTest=\xC7\xE0\xEB \xB9"
+                                          "1 \x88 \xAB\xF5\xBB\r\n"));
+    writeAll(path(), "[Addr]\nTest=old\n");
+    ini.WriteString("Addr", "Test", u("t😀中"));
+    EXPECT_EQ(ini.ReadString("Addr", "Test", ""), u("t😀中"));
+    // A lone surrogate has no UTF-8 form either.
+    EXPECT_THROW(ini.WriteString("Addr", "Test", QString(QChar(0xD83D))), std::runtime_error);
+    EXPECT_EQ(ini.ReadString("Addr", "Test", ""), u("t😀中"));
 }
 
 TEST_F(IniFileTest, EachWriteReachesTheFileAndKeepsEverythingElse)
@@ -171,17 +284,27 @@ TEST_F(IniFileTest, RefusedWriteRaisesAndChangesNothing)
 
 TEST_F(IniFileTest, UnreadableFileIsNotReplacedByAWrite)
 {
-    writeAll(path(), "[Blank]\nSeria=A\nNumber=5\n");
+    const QByteArray bytes("[Blank]\nSeria=A\nNumber=5\n");
+    writeAll(path(), bytes);
     QFile::setPermissions(path(), QFileDevice::WriteOwner);
     {
+        AsPlainUser user({dir.path(), path()});
         QFile probe(path());
-        if (probe.open(QIODevice::ReadOnly))
-            GTEST_SKIP() << "permissions do not apply to this user";
+        ASSERT_FALSE(probe.open(QIODevice::ReadOnly)) << "the file must be unreadable here";
+        TIniFile ini(path());
+        EXPECT_EQ(ini.ReadString("Blank", "Seria", "dflt"), "dflt");
+        EXPECT_THROW(ini.WriteString("Addr", "Test", "t"), std::runtime_error);
     }
-    TIniFile ini(path());
-    EXPECT_THROW(ini.WriteString("Addr", "Test", "t"), std::runtime_error);
     QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(readAll(path()), QByteArray("[Blank]\nSeria=A\nNumber=5\n"));
+    EXPECT_EQ(readAll(path()), bytes);
+
+    // A folder in place of the file: no user can read it as a file.
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("DocForge.ini"));
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ReadString("Blank", "Seria", "dflt"), "dflt");
+    EXPECT_THROW(ini.WriteString("Addr", "Test", "t"), std::runtime_error);
+    EXPECT_TRUE(QFileInfo(path()).isDir());
 }
 
 TEST_F(IniFileTest, WritableFileInAFolderThatIsNotIsWrittenInPlace)
@@ -189,21 +312,70 @@ TEST_F(IniFileTest, WritableFileInAFolderThatIsNotIsWrittenInPlace)
     writeAll(path(), "[Blank]\nSeria=A\n");
     const QFileDevice::Permissions folder = QFile::permissions(dir.path());
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QFile probe(dir.filePath("probe"));
-    if (probe.open(QIODevice::WriteOnly)) {
-        QFile::setPermissions(dir.path(), folder);
-        GTEST_SKIP() << "permissions do not apply to this user";
+    {
+        AsPlainUser user({dir.path(), path()});
+        QFile probe(dir.filePath("probe"));
+        EXPECT_FALSE(probe.open(QIODevice::WriteOnly)) << "the folder must not be writable here";
+        TIniFile ini(path());
+        EXPECT_NO_THROW(ini.WriteString("Blank", "Seria", "B"));
     }
-    TIniFile ini(path());
-    EXPECT_NO_THROW(ini.WriteString("Blank", "Seria", "B"));
     QFile::setPermissions(dir.path(), folder);
     EXPECT_EQ(readAll(path()), QByteArray("[Blank]\nSeria=B\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"DocForge.ini"});
 }
 
 TEST_F(IniFileTest, DatabaseAccountIsReadFromItsSection)
 {
-    writeAll(path(), "[Blank]\nUser=x\n\n[Database]\nUser=sysdba\nPassword=plumbcorn\n");
+    writeAll(path(), "[Blank]\nUser=x\n\n[Database]\nUser = sysdba\nPassword=\" plumbcorn \"\n");
     const zv::TDbAccount a = zv::ReadDbAccount(path());
     EXPECT_EQ(a.user, "sysdba");
-    EXPECT_EQ(a.password, "plumbcorn");
+    EXPECT_EQ(a.password, " plumbcorn ");
+    EXPECT_EQ(a.notice, "");
+    const zv::TDbAccount none = zv::ReadDbAccount(dir.filePath("none.ini"));
+    EXPECT_EQ(none.user, "SYSDBA");
+    EXPECT_EQ(none.password, "");
+    EXPECT_EQ(none.notice, "");
+}
+
+TEST_F(IniFileTest, AFileOverTheSizeLimitIsNotLoadedAndNeverWritten)
+{
+    // A real file and one long comment line, to an exact size.
+    auto sized = [](qint64 size) {
+        const QByteArray head("[Database]\nUser=u\nPassword=p\n[Addr]\nTest=t\n");
+        return head + ';' + QByteArray(size - head.size() - 2, 'x') + '\n';
+    };
+    const qint64 limit = 1024 * 1024;
+    ASSERT_EQ(zv::kSettingsFileLimit, limit);
+    TIniFile ini(path());
+    for (const qint64 size : {limit - 1, limit}) {
+        const QByteArray bytes = sized(size);
+        ASSERT_EQ(bytes.size(), size);
+        writeAll(path(), bytes);
+        EXPECT_EQ(ini.ReadString("Addr", "Test", "dflt"), "t") << size;
+        const zv::TDbAccount a = zv::ReadDbAccount(path());
+        EXPECT_EQ(a.user, "u");
+        EXPECT_EQ(a.notice, "");
+        ini.WriteString("Addr", "Test", "n"); // the size stays
+        EXPECT_EQ(ini.ReadString("Addr", "Test", "dflt"), "n") << size;
+    }
+    for (const qint64 size : {limit + 1, 3 * limit}) {
+        const QByteArray bytes = sized(size);
+        ASSERT_EQ(bytes.size(), size);
+        writeAll(path(), bytes);
+        EXPECT_EQ(ini.ReadString("Addr", "Test", "dflt"), "dflt") << size;
+        const zv::TDbAccount a = zv::ReadDbAccount(path());
+        EXPECT_EQ(a.user, "SYSDBA");
+        EXPECT_EQ(a.password, "");
+        EXPECT_EQ(a.notice, u("Файл настроек ") + path() +
+                                u(" больше 1 МБ и не загружен: используются значения по умолчанию."));
+        try {
+            ini.WriteString("Addr", "Test", "new");
+            ADD_FAILURE() << "no error for " << size;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      u("Файл настроек ") + path() + u(" больше 1 МБ и не загружен: значение не сохранено."));
+        }
+        EXPECT_THROW(ini.WriteBool("Filter", "All", true), std::runtime_error);
+        EXPECT_TRUE(readAll(path()) == bytes) << "the file changed, size " << size;
+    }
 }

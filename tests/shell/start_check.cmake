@@ -22,6 +22,28 @@ endif()
 if(NOT _out MATCHES "connected: 1")
   message(FATAL_ERROR "not connected: ${_out}")
 endif()
+# A settings file over 1 MiB is not loaded: the operator is told once, and the file stays.
+string(REPEAT "x" 1048533 _pad)
+set(_big "[Database]\nUser=sysdba\nPassword=plumbcorn\n;${_pad}\n")
+string(LENGTH "${_big}" _bigSize)
+if(NOT _bigSize EQUAL 1048577)
+  message(FATAL_ERROR "the oversized settings file has ${_bigSize} bytes")
+endif()
+file(WRITE ${WORK}/DocForge.ini "${_big}")
+file(SHA256 ${WORK}/DocForge.ini _bigHash)
+execute_process(COMMAND ${WORK}/DocForge --check-start
+  OUTPUT_VARIABLE _outBig ERROR_VARIABLE _errBig RESULT_VARIABLE _rcBig TIMEOUT 90)
+string(REGEX MATCHALL "message: Файл настроек [^\n]*DocForge.ini больше 1 МБ и не загружен: используются значения по умолчанию\." _told "${_outBig}")
+list(LENGTH _told _toldCount)
+if(NOT _toldCount EQUAL 1)
+  message(FATAL_ERROR "the oversized settings file was reported ${_toldCount} times: ${_outBig}")
+endif()
+file(SHA256 ${WORK}/DocForge.ini _bigHashAfter)
+if(NOT _bigHash STREQUAL _bigHashAfter)
+  message(FATAL_ERROR "the oversized settings file was changed")
+endif()
+file(WRITE ${WORK}/DocForge.ini "[Database]\nUser=sysdba\nPassword=plumbcorn\n")
+
 # Without a database file the program still starts, reporting no connection.
 file(REMOVE ${WORK}/ZORVENA.FDB)
 execute_process(COMMAND ${WORK}/DocForge --check-start

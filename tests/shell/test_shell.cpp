@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -146,6 +147,32 @@ TEST_F(Shell, MainWindowAndMenuAsTheOperatorSeesThem)
     EXPECT_TRUE(dm->actnFilms->isEnabled());
     EXPECT_EQ(dm->miFilms()->text(), QString::fromUtf8("Справочник фильмов"));
     EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(Shell, ServiceMenuEndsWithItsSeparatorOnScreen)
+{
+    QMenu* service = nullptr;
+    for (QAction* a : main->menuBar()->actions())
+        if (a->text() == QString::fromUtf8("Сервис"))
+            service = a->menu();
+    ASSERT_NE(service, nullptr);
+    auto items = [](QMenu* m) {
+        QStringList out;
+        for (QAction* a : m->actions())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return out;
+    };
+    EXPECT_EQ(items(service),
+              QString::fromUtf8("Резервное копирование БД|Восстановление резервной копии|-|Настройки|-").split('|'));
+    ASSERT_NE(service->actions().value(3)->menu(), nullptr);
+    EXPECT_EQ(items(service->actions().value(3)->menu()),
+              QString::fromUtf8("Серия и номер бланка|Адреса получения обновлений|Адреса отправки XML-файлов").split('|'));
+    service->popup(main->mapToGlobal(QPoint(0, 0)));
+    QApplication::processEvents();
+    // A separator Qt hides gets no room in the menu.
+    EXPECT_GT(service->actionGeometry(service->actions().last()).height(), 0);
+    EXPECT_GT(service->actionGeometry(service->actions().value(2)).height(), 0);
+    service->hide();
 }
 
 TEST_F(Shell, EveryOpeningAddsOneEntryAndClosingRemovesOnlyItsOwn)
