@@ -169,3 +169,19 @@ TEST(Services, BackupOfAMissingDatabaseReportsTheFile)
     }
     EXPECT_FALSE(QFile::exists(dir.path() + "/z.fbk"));
 }
+
+// A backup file name the service request's two-byte lengths cannot carry is refused, never cut.
+TEST(Services, AFileNameBeyondTheRequestIsRefused)
+{
+    TempDatabase t(false);
+    const QString backup = t.dir() + "/" + QString(70000, QLatin1Char('z'));
+    try {
+        RunBackupService(params(t.path(), backup), {});
+        ADD_FAILURE() << "no error";
+    } catch (const TFbError& e) {
+        EXPECT_EQ(OperatorMessage(e),
+                  QString::fromUtf8("Слишком длинное имя файла: запрос к базе данных не помещается в "
+                                    "65535 байт."));
+    }
+    EXPECT_EQ(QDir(t.dir()).entryList(QDir::Files), QStringList{"ZORVENA.FDB"});
+}
