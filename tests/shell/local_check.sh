@@ -9,13 +9,14 @@
 # check script, and the backup test program.
 set -u
 if [ "${1:-}" != "--inside" ]; then
-  if ! unshare -n true 2>/dev/null; then
-    echo "cannot make a network namespace (needs root or user namespaces)"
-    # Under CI this check must run; elsewhere it is skipped.
-    [ "${CI:-}" = "true" ] && exit 1
-    exit 77
-  fi
-  exec unshare -n bash "$0" --inside "$@"
+  # As root, or else as root of a user namespace of its own.
+  for how in -n -rn; do
+    unshare "$how" true 2>/dev/null && exec unshare "$how" bash "$0" --inside "$@"
+  done
+  echo "cannot make a network namespace (needs root or user namespaces)"
+  # Under CI this check must run; elsewhere it is skipped.
+  [ "${CI:-}" = "true" ] && exit 1
+  exit 77
 fi
 shift
 bin=$1; template=$2; work=$3; term_check=$4; backup_tests=$5
