@@ -113,11 +113,35 @@ void check(const ISC_STATUS* status)
         raise(status);
 }
 
-void appendString(std::string& buf, char tag, const QByteArray& value)
+// A value the one-byte length cannot carry is refused: cut or spilled over, its tail would
+// be read as further parameters.
+void appendString(std::string& buf, char tag, const QByteArray& value, TParamTooLong::Param param)
 {
+    if (value.size() > TParamTooLong::kMaxBytes)
+        throw TParamTooLong(param, value.size());
     buf.push_back(tag);
     buf.push_back(static_cast<char>(value.size()));
     buf.append(value.constData(), static_cast<size_t>(value.size()));
+}
+
+// Only the embedded engine may serve an attachment: a file it cannot open is reported as
+// such, and the name, the account and its key never go to a server over the network.
+constexpr char kEmbeddedOnly[] = "Providers = Engine12";
+
+void appendEmbeddedOnly(std::string& buf, char tag)
+{
+    buf.push_back(tag);
+    buf.push_back(static_cast<char>(sizeof kEmbeddedOnly - 1));
+    buf.append(kEmbeddedOnly, sizeof kEmbeddedOnly - 1);
+}
+
+// The user name, password and engine choice every attachment carries.
+void appendAccount(std::string& buf, char userTag, char passwordTag, char configTag,
+                   const QString& user, const QString& password)
+{
+    appendString(buf, userTag, user.toUtf8(), TParamTooLong::Param::User);
+    appendString(buf, passwordTag, password.toUtf8(), TParamTooLong::Param::Password);
+    appendEmbeddedOnly(buf, configTag);
 }
 
 void toIscTimestamp(TDateTime v, ISC_TIMESTAMP& ts)
@@ -152,6 +176,25 @@ TFbError::TFbError(const QString& text, long sqlcode, long gdscode)
 TFbError::TFbError(const QString& text, long sqlcode, long gdscode, const QString& operatorText)
     : std::runtime_error(text.toStdString()), FSqlCode(sqlcode), FGdsCode(gdscode),
       FOperatorText(operatorText)
+{
+}
+
+namespace {
+QString paramTooLongText(TParamTooLong::Param param, qsizetype bytes)
+{
+    const char* what = param == TParamTooLong::Param::User       ? "Имя пользователя базы данных слишком длинное"
+                       : param == TParamTooLong::Param::Password ? "Пароль базы данных слишком длинный"
+                                                                 : "Имя набора символов соединения слишком длинное";
+    return QString::fromUtf8("%1: %2 байт, допустимо не больше %3. Подключение не выполнено.")
+        .arg(QString::fromUtf8(what))
+        .arg(bytes)
+        .arg(TParamTooLong::kMaxBytes);
+}
+} // namespace
+
+TParamTooLong::TParamTooLong(Param param, qsizetype bytes)
+    : TFbError(paramTooLongText(param, bytes), 0, 0, paramTooLongText(param, bytes)), FParam(param),
+      FBytes(bytes)
 {
 }
 
@@ -243,9 +286,8 @@ void TDatabase::connect()
         return;
     std::string dpb;
     dpb.push_back(isc_dpb_version1);
-    appendString(dpb, isc_dpb_user_name, FUser.toUtf8());
-    appendString(dpb, isc_dpb_password, FPassword.toUtf8());
-    appendString(dpb, isc_dpb_lc_ctype, FLcCtype.toUtf8());
+    appendAccount(dpb, isc_dpb_user_name, isc_dpb_password, isc_dpb_config, FUser, FPassword);
+    appendString(dpb, isc_dpb_lc_ctype, FLcCtype.toUtf8(), TParamTooLong::Param::CharacterSet);
     dpb.push_back(isc_dpb_sql_dialect);
     dpb.push_back(4);
     for (int i = 0; i < 4; ++i)
@@ -979,8 +1021,7 @@ public:
         std::string spb;
         spb.push_back(isc_spb_version);
         spb.push_back(isc_spb_current_version);
-        appendString(spb, isc_spb_user_name, p.user.toUtf8());
-        appendString(spb, isc_spb_password, p.password.toUtf8());
+        appendAccount(spb, isc_spb_user_name, isc_spb_password, isc_spb_config, p.user, p.password);
         ISC_STATUS_ARRAY status{};
         static const char name[] = "service_mgr";
         isc_service_attach(status, 0, name, &FHandle, static_cast<unsigned short>(spb.size()),
@@ -995,6 +1036,11 @@ public:
     }
     void start(const std::string& request)
     {
+        // Its length and those of its names are two bytes: a longer one is never cut.
+        if (request.size() > 0xffff)
+            throw TFbError(QString::fromUtf8("Слишком длинное имя файла: запрос к базе данных "
+                                             "не помещается в %1 байт.")
+                               .arg(0xffff));
         ISC_STATUS_ARRAY status{};
         isc_service_start(status, &FHandle, nullptr, static_cast<unsigned short>(request.size()),
                           request.data());
@@ -1050,8 +1096,7 @@ int shutdownMode(const TServiceParams& p)
 {
     std::string dpb;
     dpb.push_back(isc_dpb_version1);
-    appendString(dpb, isc_dpb_user_name, p.user.toUtf8());
-    appendString(dpb, isc_dpb_password, p.password.toUtf8());
+    appendAccount(dpb, isc_dpb_user_name, isc_dpb_password, isc_dpb_config, p.user, p.password);
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
     const QByteArray name = p.database.toUtf8();

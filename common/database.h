@@ -34,6 +34,21 @@ private:
     QString FOperatorText;
 };
 
+// A user name, password or character set name longer than an attachment's parameter block
+// can carry (in UTF-8). Raised before anything is attached.
+class TParamTooLong : public TFbError {
+public:
+    enum class Param { User, Password, CharacterSet };
+    static constexpr int kMaxBytes = 255;
+    TParamTooLong(Param param, qsizetype bytes);
+    Param param() const { return FParam; }
+    qsizetype bytes() const { return FBytes; }
+
+private:
+    Param FParam;
+    qsizetype FBytes;
+};
+
 // The text an operator is shown for an error: the message of a user-defined exception
 // alone; a Russian sentence for a constraint the operator can break (a row still in use,
 // a duplicate, a value too long); any other error as it stands. The full server text
@@ -58,7 +73,7 @@ public:
     TDatabase(const TDatabase&) = delete;
     TDatabase& operator=(const TDatabase&) = delete;
 
-    // A file path opens through the embedded engine; "host:path" reaches a server.
+    // The file is opened by the embedded engine in this process; no server is ever asked.
     void setDBName(const QString& name) { FDBName = name; }
     QString DBName() const { return FDBName; }
     // The client library in use (informational: the system's libfbclient is linked).
@@ -221,7 +236,7 @@ template <class F> auto InReadTransaction(TTransaction& trRead, F&& body)
     }
 }
 
-// Backup and restore through the service manager of the engine the connection uses.
+// Backup and restore through the embedded engine's service manager.
 struct TServiceParams {
     QString database;      // the database file
     QString backupFile;    // the .fbk file

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (unit, window, database,
 # server plug-in and fuzz targets) through ctest.
+# --sanitize: the same suite in an AddressSanitizer + UndefinedBehaviorSanitizer build
+# (build-asan/, see scripts/sanitize.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = "--sanitize" ]; then
+  exec bash scripts/sanitize.sh
+fi
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 cd build

@@ -2,6 +2,7 @@
 
 #include "common/database.h"
 #include "common/dialogs.h"
+#include "common/settings.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>
@@ -47,6 +48,19 @@ void THostApplication::processMessages()
 
 void THostApplication::showException(const std::exception& e)
 {
+    // DocForge's account comes from the settings file: the operator is told which key to mend.
+    const auto* tooLong = dynamic_cast<const zv::TParamTooLong*>(&e);
+    if (tooLong && tooLong->param() != zv::TParamTooLong::Param::CharacterSet) {
+        const bool user = tooLong->param() == zv::TParamTooLong::Param::User;
+        showError(QString::fromUtf8("Значение ключа %1 в разделе [Database] файла настроек %2 "
+                                    "слишком длинное: %3 байт, допустимо не больше %4. "
+                                    "Подключение к базе данных не выполнено.")
+                      .arg(user ? QStringLiteral("User") : QStringLiteral("Password"),
+                           QFileInfo(zv::SettingsFileName(FExeName)).fileName())
+                      .arg(tooLong->bytes())
+                      .arg(zv::TParamTooLong::kMaxBytes));
+        return;
+    }
     showError(zv::OperatorMessage(e));
 }
 

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -114,4 +115,73 @@ TEST(Services, FailuresRaiseAnError)
     RunRestoreService(params(target, good), {});
     t.db.connect();
     EXPECT_EQ(t.scalar("select count(*) from T"), "50");
+}
+
+// An account the service manager's parameter block cannot carry is refused before the
+// service starts: no backup file, no restored database.
+TEST(Services, AccountValuesBeyondTheParameterBlockAreRefused)
+{
+    TempDatabase t(false);
+    const QString backup = t.dir() + "/z.fbk";
+    RunBackupService(params(t.path(), backup), {});
+    struct Case {
+        const char* name;
+        bool backup;
+        TParamTooLong::Param param;
+        int bytes;
+    } cases[] = {
+        {"backup, user 256", true, TParamTooLong::Param::User, 256},
+        {"backup, password 300", true, TParamTooLong::Param::Password, 300},
+        {"restore, user 300", false, TParamTooLong::Param::User, 300},
+        {"restore, password 256", false, TParamTooLong::Param::Password, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = c.backup ? t.dir() + "/new.fbk" : t.dir() + "/new.fdb";
+        TServiceParams p = c.backup ? params(t.path(), target) : params(target, backup);
+        const QString value(c.bytes, QLatin1Char('x'));
+        (c.param == TParamTooLong::Param::User ? p.user : p.password) = value;
+        try {
+            c.backup ? RunBackupService(p, {}) : RunRestoreService(p, {});
+            ADD_FAILURE() << "no error";
+        } catch (const TParamTooLong& e) {
+            EXPECT_EQ(e.param(), c.param);
+            EXPECT_EQ(e.bytes(), c.bytes);
+        }
+        EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
+// The service manager is the embedded engine's: a missing database is the engine's file
+// error, with no server asked.
+TEST(Services, BackupOfAMissingDatabaseReportsTheFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.path() + "/none.fdb";
+    try {
+        RunBackupService(params(missing, dir.path() + "/z.fbk"), {});
+        ADD_FAILURE() << "no error";
+    } catch (const TFbError& e) {
+        EXPECT_TRUE(e.text().contains("I/O error during \"open\" operation for file \"" + missing + "\""))
+            << e.what();
+        EXPECT_TRUE(e.text().contains("No such file or directory")) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(dir.path() + "/z.fbk"));
+}
+
+// A backup file name the service request's two-byte lengths cannot carry is refused, never cut.
+TEST(Services, AFileNameBeyondTheRequestIsRefused)
+{
+    TempDatabase t(false);
+    const QString backup = t.dir() + "/" + QString(70000, QLatin1Char('z'));
+    try {
+        RunBackupService(params(t.path(), backup), {});
+        ADD_FAILURE() << "no error";
+    } catch (const TFbError& e) {
+        EXPECT_EQ(OperatorMessage(e),
+                  QString::fromUtf8("Слишком длинное имя файла: запрос к базе данных не помещается в "
+                                    "65535 байт."));
+    }
+    EXPECT_EQ(QDir(t.dir()).entryList(QDir::Files), QStringList{"ZORVENA.FDB"});
 }

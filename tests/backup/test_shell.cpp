@@ -104,31 +104,34 @@ TEST(ShellActions, BackupAndRestoreWhileAChildWindowIsOpen)
     EXPECT_EQ(MessageBox::shown()[0].text, u8("Резервное копирование завершено"));
     ASSERT_TRUE(dm->fibZorvena.connected());
 
-    TQuery change(dm->fibZorvena, dm->trWrite);
-    change.setSQL(u8("update T set NAME = 'иное'"));
-    ExecInWriteTransaction(change, dm->trWrite);
-    ASSERT_EQ(rows(dm->fibZorvena, dm->trRead), u8("1=иное"));
+    {
+        // The query holds the data module's connection: it goes before the data module.
+        TQuery change(dm->fibZorvena, dm->trWrite);
+        change.setSQL(u8("update T set NAME = 'иное'"));
+        ExecInWriteTransaction(change, dm->trWrite);
+        ASSERT_EQ(rows(dm->fibZorvena, dm->trRead), u8("1=иное"));
 
-    seen = false;
-    answerNextDialog<TRestoreDB>(
-        [&](TRestoreDB* dlg) {
-            dlg->edtBackupName->setText(file);
-            dlg->btnStartRestore->click();
-        },
-        &seen);
-    dm->trRead.StartTransaction();
-    dm->actnRestoreDB->trigger();
-    EXPECT_TRUE(seen);
-    ASSERT_EQ(MessageBox::shown().size(), 2u);
-    EXPECT_EQ(MessageBox::shown()[1].text, u8("Восстановление завершено"));
+        seen = false;
+        answerNextDialog<TRestoreDB>(
+            [&](TRestoreDB* dlg) {
+                dlg->edtBackupName->setText(file);
+                dlg->btnStartRestore->click();
+            },
+            &seen);
+        dm->trRead.StartTransaction();
+        dm->actnRestoreDB->trigger();
+        EXPECT_TRUE(seen);
+        ASSERT_EQ(MessageBox::shown().size(), 2u);
+        EXPECT_EQ(MessageBox::shown()[1].text, u8("Восстановление завершено"));
 
-    // The window is still there and the connection serves both transactions again.
-    EXPECT_EQ(dm->childForms().size(), 1);
-    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
-    ASSERT_TRUE(dm->fibZorvena.connected());
-    EXPECT_EQ(rows(dm->fibZorvena, dm->trRead), u8("1=один"));
-    ExecInWriteTransaction(change, dm->trWrite);
-    EXPECT_EQ(rows(dm->fibZorvena, dm->trRead), u8("1=иное"));
+        // The window is still there and the connection serves both transactions again.
+        EXPECT_EQ(dm->childForms().size(), 1);
+        EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+        ASSERT_TRUE(dm->fibZorvena.connected());
+        EXPECT_EQ(rows(dm->fibZorvena, dm->trRead), u8("1=один"));
+        ExecInWriteTransaction(change, dm->trWrite);
+        EXPECT_EQ(rows(dm->fibZorvena, dm->trRead), u8("1=иное"));
+    }
 
     const QList<QMdiSubWindow*> left = main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
     for (auto it = left.rbegin(); it != left.rend(); ++it)

@@ -163,6 +163,85 @@ TEST(Database, WithoutConnectionEveryCallFailsWithItsError)
     EXPECT_FALSE(t.db.connected());
 }
 
+// A value the connection's parameter block cannot carry is refused before anything is
+// attached; one it can carry goes through whole, whatever bytes it holds.
+TEST(Database, AccountValuesBeyondTheParameterBlockAreRefused)
+{
+    using P = TParamTooLong::Param;
+    // Three bytes of password, then items the engine would read as parameters of their own,
+    // the last one making the database read-only.
+    const QByteArray spill = QByteArray("ppp") + "\x2f\x78" + QByteArray(120, 'm') + "\x2f\x78" +
+                             QByteArray(120, 'm') + "\x2f\x07" + QByteArray(7, 'm') + "\x40\x01\x01";
+    ASSERT_EQ(spill.size(), 259);
+    enum Outcome { Connects, EngineError, Refused };
+    struct Case {
+        const char* name;
+        P param;
+        QByteArray value;
+        Outcome outcome;
+        const char* text; // the refusal, or a piece of the engine's own error
+    } cases[] = {
+        {"user 255", P::User, QByteArray(255, 'u'), EngineError,
+         "Login name too long (255 characters, maximum allowed 31)"},
+        {"user 256", P::User, QByteArray(256, 'u'), Refused,
+         "Имя пользователя базы данных слишком длинное: 256 байт, допустимо не больше 255. "
+         "Подключение не выполнено."},
+        {"user 300", P::User, QByteArray(300, 'u'), Refused,
+         "Имя пользователя базы данных слишком длинное: 300 байт, допустимо не больше 255. "
+         "Подключение не выполнено."},
+        {"password 255", P::Password, QByteArray(255, 'p'), Connects, ""},
+        {"password 256", P::Password, QByteArray(256, 'p'), Refused,
+         "Пароль базы данных слишком длинный: 256 байт, допустимо не больше 255. "
+         "Подключение не выполнено."},
+        {"password 300", P::Password, QByteArray(300, 'p'), Refused,
+         "Пароль базы данных слишком длинный: 300 байт, допустимо не больше 255. "
+         "Подключение не выполнено."},
+        {"password of parameter bytes, 259", P::Password, spill, Refused,
+         "Пароль базы данных слишком длинный: 259 байт, допустимо не больше 255. "
+         "Подключение не выполнено."},
+        {"password of parameter bytes, 12", P::Password, spill.right(12), Connects, ""},
+        {"character set 255", P::CharacterSet, QByteArray(255, 'c'), EngineError, "is not defined"},
+        {"character set 256", P::CharacterSet, QByteArray(256, 'c'), Refused,
+         "Имя набора символов соединения слишком длинное: 256 байт, допустимо не больше 255. "
+         "Подключение не выполнено."},
+        {"character set 300", P::CharacterSet, QByteArray(300, 'c'), Refused,
+         "Имя набора символов соединения слишком длинное: 300 байт, допустимо не больше 255. "
+         "Подключение не выполнено."},
+    };
+    TempDatabase t;
+    t.exec("create table W (A integer)");
+    t.db.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDatabase db;
+        db.setDBName(t.path());
+        const QString value = QString::fromUtf8(c.value);
+        if (c.param == P::User)
+            db.setUser(value);
+        else if (c.param == P::Password)
+            db.setPassword(value);
+        else
+            db.setLcCtype(value);
+        try {
+            db.connect();
+            EXPECT_EQ(c.outcome, Connects);
+        } catch (const TParamTooLong& e) {
+            EXPECT_EQ(c.outcome, Refused);
+            EXPECT_EQ(e.param(), c.param);
+            EXPECT_EQ(OperatorMessage(e), QString::fromUtf8(c.text));
+            EXPECT_FALSE(db.connected());
+        } catch (const TFbError& e) {
+            EXPECT_EQ(c.outcome, EngineError);
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.text))) << e.what();
+        }
+        db.close();
+        // Still a writable database, as the template made it.
+        t.db.connect();
+        EXPECT_NO_THROW(t.exec("insert into W values (1)"));
+        t.db.close();
+    }
+}
+
 TEST(Database, ReconnectKeepsQueriesUsable)
 {
     TempDatabase t;

@@ -11,6 +11,13 @@ using namespace dbtest;
 
 namespace {
 
+// A document with a NUL and a byte that is no UTF-8 in it: every byte is kept.
+QByteArray StoredXml()
+{
+    static const char bytes[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<seans a=\"\xD0\x96\"/>\0\xFF";
+    return QByteArray(bytes, sizeof bytes - 1);
+}
+
 QString Q(const char* utf8)
 {
     return QString::fromUtf8(utf8);
@@ -341,7 +348,7 @@ std::vector<Case> Changes()
          [](const Sample& s) {
              return Params{{"SEANSID", I64(s.nonStop)}, {"XML_DATE", Dt(At(2010, 3, 7, 9, 8, 7, 654))},
                            {"XMLNAME", S("zvn_11_20100307_090807654.xml")},
-                           {"XML", B(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<seans a=\"\xD0\x96\"/>\0\xFF", 62))}};
+                           {"XML", B(StoredXml())}};
          }, 0,
          [](Db& d, const Sample& s, const Row& out) {
              const std::int32_t id = out.at("SENDID").asInteger();
@@ -356,7 +363,7 @@ std::vector<Case> Changes()
              EXPECT_EQ(r.at("ERR_COUNT").asInteger(), 0);
              EXPECT_EQ(r.at("SEANS_ID").asInt64(), s.nonStop);
              EXPECT_EQ(d.first(QStringLiteral("select XMLNAME, XMLBLOB from GET_XML where SEND_ID = %1").arg(id)).at("XMLBLOB").asBlob(),
-                       QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<seans a=\"\xD0\x96\"/>\0\xFF", 62));
+                       StoredXml());
          }},
         {"DelNotSendXml", [](const Sample&) { return QString(sql::DelNotSendXml); }, "",
          [](const Sample& s) { return Params{{"SEND_ID", I32(s.xmlNotSent)}, {"SEANS_ID", I64(s.seans)}}; }, 0,

@@ -2,6 +2,7 @@
 #include "common/settings.h"
 #include "fakehost.h"
 #include "shell/dmMain.h"
+#include "shell/frmMain.h"
 #include "shell/frmSeriaNumber.h"
 #include "shell/host.h"
 
@@ -312,6 +313,8 @@ TEST_F(SeriaNumberTest, ShowSeriaNumberOpensTheGivenPageModally)
 TEST_F(SeriaNumberTest, ShellActionsOpenTheirPages)
 {
     THostApplication shellHost(exe());
+    TMain main; // owns the data module's menus
+    shellHost.setMainForm(&main);
     TMainDM dm(&shellHost); // no database here: the connection error is shown and ignored
     zv::MessageBox::clearShown();
     struct Case {
