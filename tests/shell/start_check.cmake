@@ -33,7 +33,7 @@ file(WRITE ${WORK}/DocForge.ini "${_big}")
 file(SHA256 ${WORK}/DocForge.ini _bigHash)
 execute_process(COMMAND ${WORK}/DocForge --check-start
   OUTPUT_VARIABLE _outBig ERROR_VARIABLE _errBig RESULT_VARIABLE _rcBig TIMEOUT 90)
-string(REGEX MATCHALL "message: Файл настроек [^\n]*DocForge.ini больше 1 МБ и не загружен: используются значения по умолчанию\." _told "${_outBig}")
+string(REGEX MATCHALL "message: Файл настроек [^\n]*DocForge.ini больше 1 МБ и не загружен: используются значения по умолчанию[.]" _told "${_outBig}")
 list(LENGTH _told _toldCount)
 if(NOT _toldCount EQUAL 1)
   message(FATAL_ERROR "the oversized settings file was reported ${_toldCount} times: ${_outBig}")
