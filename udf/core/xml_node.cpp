@@ -118,16 +118,55 @@ namespace {
 thread_local TXMLMemoryBound* tBound = nullptr;
 }  // namespace
 
-TXMLMemoryBound::TXMLMemoryBound(std::size_t limit) : FOuter(tBound), FLimit(limit) { tBound = this; }
+bool TXMLMemoryBudget::TryTake(std::size_t n) {
+  std::size_t used = FUsed.load(std::memory_order_relaxed);
+  do {
+    if (n > FLimit || used > FLimit - n) return false;
+  } while (!FUsed.compare_exchange_weak(used, used + n, std::memory_order_relaxed));
+  return true;
+}
 
-TXMLMemoryBound::~TXMLMemoryBound() { tBound = FOuter; }
+TXMLMemoryBound::TXMLMemoryBound(std::size_t limit, TXMLMemoryBudget* budget)
+    : FOuter(tBound), FLimit(limit), FBudget(budget) {
+  tBound = this;
+}
+
+TXMLMemoryBound::~TXMLMemoryBound() {
+  if (FBudget && FShared) FBudget->Give(FShared);
+  tBound = FOuter;
+}
 
 TXMLMemoryBound* TXMLMemoryBound::Current() { return tBound; }
 
+void TXMLMemoryBound::TakeShared(std::size_t n) {
+  if (FBudget && !FBudget->TryTake(n)) throw EXMLError(kXMLTooLarge);
+  FShared += n;
+}
+
+void TXMLMemoryBound::GiveShared(std::size_t n) {
+  n = std::min(n, FShared);
+  if (FBudget) FBudget->Give(n);
+  FShared -= n;
+}
+
 void TXMLMemoryBound::Take(std::size_t n) {
   if (n > FLimit - FUsed) throw EXMLError(kXMLTooLarge);
+  TakeShared(n);
   FUsed += n;
   FPeak = std::max(FPeak, FUsed);
+}
+
+void TXMLMemoryBound::Give(std::size_t n) {
+  FUsed -= n;
+  GiveShared(n);
+}
+
+void TXMLMemoryBound::Charge(std::size_t n) {
+  if (tBound && n) tBound->TakeShared(n);
+}
+
+void TXMLMemoryBound::Discharge(std::size_t n) {
+  if (tBound && n) tBound->GiveShared(n);
 }
 
 namespace {
@@ -293,13 +332,17 @@ TXMLNodeList* TXMLNode::NewList() {
   return new (FArena->Allocate(sizeof(TXMLNodeList))) TXMLNodeList(this, IgnoreCase);
 }
 
-std::unique_ptr<TXMLNode> TXMLNode::Create(std::string_view text, bool ignoreCase,
-                                           TXMLNode* parent) {
+std::unique_ptr<TXMLNode> detail::NewRoot(std::size_t textSize, bool ignoreCase, TXMLNode* parent) {
   // Room for the text's copy and, in a first block, for the nodes of a
   // typical document of that size.
   detail::TNodeArena* arena = nullptr;
-  const std::size_t block = std::min<std::size_t>(1024 + text.size() * 12, 1 << 20);
-  std::unique_ptr<TXMLNode> node(detail::TNodeAccess::New(arena, parent, ntElement, ignoreCase, block));
+  const std::size_t block = std::min<std::size_t>(1024 + textSize * 12, 1 << 20);
+  return std::unique_ptr<TXMLNode>(detail::TNodeAccess::New(arena, parent, ntElement, ignoreCase, block));
+}
+
+std::unique_ptr<TXMLNode> TXMLNode::Create(std::string_view text, bool ignoreCase,
+                                           TXMLNode* parent) {
+  std::unique_ptr<TXMLNode> node = detail::NewRoot(text.size(), ignoreCase, parent);
   if (!text.empty()) {
     std::size_t pos = 0;
     node->Parse(text, pos, text.size());
