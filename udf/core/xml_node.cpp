@@ -20,6 +20,8 @@
 #define ZV_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
+#include <sys/mman.h>
+
 #include "core/xml_internal.h"
 #include "core/xmls.h"
 
@@ -33,12 +35,32 @@ constexpr std::size_t kHeader = (sizeof(TNodeArena) + 15) & ~static_cast<std::si
 constexpr std::size_t kMaxBlock = 1 << 20;
 static_assert(sizeof(TXMLNodeList) == 24, "two lists ride with every node");
 
+// Large blocks come from the system and go back to it when freed: the
+// allocator would keep them for the thread that freed them, and a server runs
+// calls on many threads, each keeping the largest tree it ever held.
+constexpr std::size_t kMapFrom = 256 << 10;
+
+char* AllocateBlock(std::size_t size) {
+  if (size < kMapFrom) return static_cast<char*>(::operator new(size));
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<char*>(p);
+}
+
+void FreeBlock(void* block, std::size_t size) {
+  if (size < kMapFrom) {
+    ::operator delete(block);
+  } else {
+    munmap(block, size);
+  }
+}
+
 // A block of size bytes, counted by bound when there is one.
 char* NewBlock(TXMLMemoryBound* bound, std::size_t size) {
-  if (!bound) return static_cast<char*>(::operator new(size));
+  if (!bound) return AllocateBlock(size);
   bound->Take(size);
   try {
-    return static_cast<char*>(::operator new(size));
+    return AllocateBlock(size);
   } catch (...) {
     bound->Give(size);
     throw;
@@ -79,15 +101,16 @@ void TNodeArena::Destroy() {
   for (TBlock* b = FLast; b;) {
     TBlock* previous = b->previous;
     total += b->size;
-    ZV_UNPOISON(b, b->size);
-    ::operator delete(b);
+    const std::size_t size = b->size;
+    ZV_UNPOISON(b, size);
+    FreeBlock(b, size);
     b = previous;
   }
   if (FBound) FBound->Give(total);
   const std::size_t size = FFirstSize;
   this->~TNodeArena();
   ZV_UNPOISON(this, size);
-  ::operator delete(static_cast<void*>(this));
+  FreeBlock(static_cast<void*>(this), size);
 }
 
 TXMLNode* TNodeAccess::New(TNodeArena*& arena, TXMLNode* parent, TNodeType type, bool ignoreCase,
@@ -141,6 +164,7 @@ TXMLMemoryBound* TXMLMemoryBound::Current() { return tBound; }
 void TXMLMemoryBound::TakeShared(std::size_t n) {
   if (FBudget && !FBudget->TryTake(n)) throw EXMLError(kXMLTooLarge);
   FShared += n;
+  FSharedPeak = std::max(FSharedPeak, FShared);
 }
 
 void TXMLMemoryBound::GiveShared(std::size_t n) {

@@ -97,6 +97,8 @@ class TXMLMemoryBound {
   std::size_t Used() const { return FUsed; }
   // The most that was counted at once.
   std::size_t Peak() const { return FPeak; }
+  // The most that was held from the budget at once: trees and charges.
+  std::size_t SharedPeak() const { return FSharedPeak; }
 
   // A buffer of n bytes more (or fewer) for the budget alone, counted by the
   // bound in force on this thread; nothing without one. Charge throws the
@@ -114,6 +116,7 @@ class TXMLMemoryBound {
   std::size_t FUsed = 0;
   std::size_t FPeak = 0;
   std::size_t FShared = 0;  // held from the budget: trees and charges
+  std::size_t FSharedPeak = 0;
 };
 
 // A buffer's charge that follows its capacity and goes back when it ends.

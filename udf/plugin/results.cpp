@@ -2,6 +2,8 @@
 
 #include <ib_util.h>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -30,6 +32,13 @@ namespace {
 // Takes the setting at load, not at the first call.
 [[maybe_unused]] TXMLMemoryBudget& gLoadedBudget = ProcessMemoryBudget();
 }  // namespace
+
+CallBound::~CallBound() {
+    // Everything the call made is freed by now. A light call leaves too little
+    // to be worth the walk over the allocator's free lists.
+    constexpr std::size_t kHandBackFrom = std::size_t{8} << 20;
+    if (bound_.SharedPeak() >= kHandBackFrom) malloc_trim(0);
+}
 
 ResultTooLong::ResultTooLong() : std::length_error("Text result longer than 32765 bytes") {}
 

@@ -59,11 +59,26 @@ std::size_t MemoryBudgetBytes(const char* mib);
 // either fails with "XML document is too large". The work frees its trees
 // before it returns; the bound gives the budget back however the call ends.
 
+// The memory bound of one call, on the process budget. The allocator keeps
+// freed memory for its thread to use again rather than give it back to the
+// system, so the calls of many server threads would keep far more than they
+// hold at once: a call that held much hands it back as it ends.
+class CallBound {
+public:
+    CallBound() : bound_(kXMLMaxCallMemory, &ProcessMemoryBudget()) {}
+    ~CallBound();
+    CallBound(const CallBound&) = delete;
+    CallBound& operator=(const CallBound&) = delete;
+
+private:
+    TXMLMemoryBound bound_;
+};
+
 // Text results that report failures as their message.
 template <class Work>
 char* MessageResult(Work&& work) noexcept {
     try {
-        const TXMLMemoryBound bound(kXMLMaxCallMemory, &ProcessMemoryBudget());
+        const CallBound bound;
         std::optional<std::string> r = work();
         return r ? TextResult(*r) : nullptr;
     } catch (...) {
@@ -79,7 +94,7 @@ char* MessageResult(Work&& work) noexcept {
 template <class Work>
 char* NullOnErrorResult(Work&& work) noexcept {
     try {
-        const TXMLMemoryBound bound(kXMLMaxCallMemory, &ProcessMemoryBudget());
+        const CallBound bound;
         std::optional<std::string> r = work();
         return r ? TextResult(*r) : nullptr;
     } catch (...) {
@@ -91,7 +106,7 @@ char* NullOnErrorResult(Work&& work) noexcept {
 template <class T, class Work>
 T ValueResult(Work&& work) noexcept {
     try {
-        const TXMLMemoryBound bound(kXMLMaxCallMemory, &ProcessMemoryBudget());
+        const CallBound bound;
         return work();
     } catch (...) {
         return T{};
@@ -105,7 +120,7 @@ template <class Work>
 TISC_TIMESTAMP* TimestampValueResult(Work&& work) noexcept {
     TISC_TIMESTAMP value = kZeroTimestamp;
     try {
-        const TXMLMemoryBound bound(kXMLMaxCallMemory, &ProcessMemoryBudget());
+        const CallBound bound;
         value = work();
     } catch (...) {
         value = kZeroTimestamp;
@@ -127,7 +142,7 @@ template <class Work>
 void BlobResult(TBlob* out, Work&& work) noexcept {
     if (!HasOutBlob(out)) return NoBlobResult(out);
     try {
-        const TXMLMemoryBound bound(kXMLMaxCallMemory, &ProcessMemoryBudget());
+        const CallBound bound;
         std::optional<std::string> r = work();
         if (r && r->size() <= kBlobReadLimit) {
             WriteBlob(*out, *r);
