@@ -6,6 +6,8 @@
 #   fb_setup <cmake> <build folder>   the module and the root folder
 #   fb_start [VAR=value...]           the server, with that environment added
 #   fb_stop                           ends it (fb_start may follow)
+#   fb_database                       a UTF8 database $DB over TCP, the functions
+#                                     declared in it as the README says
 # Afterwards: $ROOT, $PREFIX, $PORT, $PASSWORD, $SERVER_PID, isql (as SYSDBA).
 SERVER=/usr/sbin/firebird
 STOCK=/usr/lib/x86_64-linux-gnu/firebird/3.0
@@ -115,4 +117,12 @@ fb_start() {
     fb_stop
   done
   fail "the server does not listen on any port"
+}
+
+fb_database() {
+  DB="localhost/$PORT:$ROOT/zorvena.fdb"
+  printf "create database '%s' default character set UTF8;\n" "$DB" > "$ROOT/create.sql"
+  isql -i "$ROOT/create.sql" > "$ROOT/create.log" 2>&1 || fail "create database: $(cat "$ROOT/create.log")"
+  isql "$DB" -i "$PREFIX/share/zorvena/udf/xml.sql" > "$ROOT/declare.log" 2>&1 ||
+    fail "declaring the functions: $(cat "$ROOT/declare.log")"
 }

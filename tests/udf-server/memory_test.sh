@@ -13,12 +13,7 @@ fb_start
 
 ATTACHMENTS=16
 ROUNDS=3
-DB="localhost/$PORT:$ROOT/zorvena.fdb"
-
-printf "create database '%s' default character set UTF8;\n" "$DB" > "$ROOT/create.sql"
-isql -i "$ROOT/create.sql" > "$ROOT/create.log" 2>&1 || fail "create database: $(cat "$ROOT/create.log")"
-isql "$DB" -i "$PREFIX/share/zorvena/udf/xml.sql" > "$ROOT/declare.log" 2>&1 ||
-  fail "declaring the functions: $(cat "$ROOT/declare.log")"
+fb_database
 
 # A document of exactly 16 MiB: rows of four attributes and a text, one <p>
 # that fills it up, then <last>. It goes to the server packed (about 20 KB of

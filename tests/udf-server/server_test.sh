@@ -7,13 +7,7 @@ source "$(dirname "$0")/fbserver.sh"
 fb_setup "$1" "$2"
 fb_start
 
-DB="localhost/$PORT:$ROOT/zorvena.fdb"
-
-# 4. A UTF8 database, the functions declared over TCP as the README says.
-printf "create database '%s' default character set UTF8;\n" "$DB" > "$ROOT/create.sql"
-isql -i "$ROOT/create.sql" > "$ROOT/create.log" 2>&1 || fail "create database: $(cat "$ROOT/create.log")"
-isql "$DB" -i "$PREFIX/share/zorvena/udf/xml.sql" > "$ROOT/declare.log" 2>&1 ||
-  fail "declaring the functions: $(cat "$ROOT/declare.log")"
+fb_database
 cat > "$ROOT/table.sql" <<'SQL'
 create table DOCS (ID integer not null primary key, DOC blob sub_type text character set win1251);
 commit;
@@ -23,8 +17,8 @@ commit;
 SQL
 isql "$DB" -i "$ROOT/table.sql" > "$ROOT/table.log" 2>&1 || fail "table: $(cat "$ROOT/table.log")"
 
-# 5. Two attachments at once, each on its own row: a getter, the blob setter in
-#    the update form that keeps the document, szips/sunzips; every result checked.
+# Two attachments at once, each on its own row: a getter, the blob setter in
+#  the update form that keeps the document, szips/sunzips; every result checked.
 client() {
   local id=$1
   cat > "$ROOT/client$id.sql" <<SQL

@@ -128,6 +128,7 @@ class TXMLMemoryCharge {
   TXMLMemoryCharge& operator=(const TXMLMemoryCharge&) = delete;
   // Holds n bytes from now on; throws when more do not fit.
   void Hold(std::size_t n) {
+    if (n == FHeld) return;
     if (n > FHeld) {
       TXMLMemoryBound::Charge(n - FHeld);
     } else {
