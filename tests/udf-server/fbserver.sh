@@ -101,6 +101,7 @@ fb_free_port() {
 
 fb_start() {
   local attempt
+  command -v ss > /dev/null || fail "ss missing; scripts/install-deps.sh installs iproute2"
   for attempt in $(seq 10); do
     # A port free at this moment; should another program take it before the
     # server binds, the server gives up and the next port is tried.

@@ -19,7 +19,9 @@
 //  - one path call does at most kXMLMaxPathWork units of work (node visits,
 //    and the bytes of the names and texts it compares, copies and searches);
 //  - while a TXMLMemoryBound lives on a thread, the trees made there hold at
-//    most its limit of memory together;
+//    most its limit of memory together; bounds that share a TXMLMemoryBudget
+//    (the calls of one process) hold at most its limit together, their
+//    trees and the buffers charged to them;
 //  - destruction, serialization and the tree walks use no recursion.
 #pragma once
 
