@@ -2,7 +2,7 @@
 # The memory of a real server under the heaviest calls: on a Firebird 3 server
 # of its own (fbserver.sh), with the module's default budget, 16 attachments at
 # once each set, count, get, cut out, insert into itself and zip a 16 MiB
-# document of its own. Every call must be answered (its result, or the failure
+# document of its own, and read one of tiny elements that no call may take. Every call must be answered (its result, or the failure
 # result of "XML document is too large"), no stored document may be lost, and
 # the server's peak resident memory must stay at 1.5 GiB or below.
 #   memory_test.sh <cmake> <build folder>
@@ -33,16 +33,27 @@ assert all(len(p) < 32000 for p in pieces)
 print(rows + 2, " || ".join("sunzipb('%s')" % p for p in pieces))
 PY
 )
+# And one of some 3.3 million tiny elements: over the bound of one call.
+TINY=$(python3 - <<'PY'
+import base64, zlib
+limit = 16 << 20
+doc = b'<r>' + b'x<a/>' * ((limit - 7) // 5) + b'</r>'
+quarter = (len(doc) + 3) // 4
+print(" || ".join("sunzipb('%s')" % base64.b64encode(zlib.compress(doc[i:i + quarter], 9)).decode()
+                  for i in range(0, len(doc), quarter)))
+PY
+)
 {
   echo "create table DOCS (ID integer not null primary key, DOC blob sub_type text character set win1251);"
   echo "commit;"
   for id in $(seq "$ATTACHMENTS"); do echo "insert into DOCS values ($id, $PACKED);"; done
+  echo "insert into DOCS values (0, $TINY);"
   echo "commit;"
   echo "set list on;"
-  echo "select count(*) as STORED from DOCS where octet_length(DOC) = $((16 << 20));"
+  echo "select count(*) as STORED from DOCS where octet_length(DOC) >= $((16 << 20)) - 7;"
 } > "$ROOT/table.sql"
 isql -ch WIN1251 "$DB" -i "$ROOT/table.sql" > "$ROOT/table.log" 2>&1 || fail "table: $(cat "$ROOT/table.log")"
-grep -Eq "^STORED +$ATTACHMENTS$" "$ROOT/table.log" || fail "documents not stored: $(cat "$ROOT/table.log")"
+grep -Eq "^STORED +$((ATTACHMENTS + 1))$" "$ROOT/table.log" || fail "documents not stored: $(cat "$ROOT/table.log")"
 
 # Each attachment on its own row. A call is answered with its result or with
 # its failure result (NULL, 0, the message); anything else is BAD.
@@ -79,6 +90,11 @@ begin
     if (n = m) then DONE = DONE + 1;
     else if (n is null) then REFUSED = REFUSED + 1;
     else BAD = BAD + 1;
+    -- The document of tiny elements is refused by every call.
+    select xmlbncnt(DOC, 'r') from DOCS where ID = 0 into :n;
+    if (n = 0) then REFUSED = REFUSED + 1; else BAD = BAD + 1;
+    select xmlbgets(DOC, 'r/a') from DOCS where ID = 0 into :t;
+    if (t = 'XML document is too large') then REFUSED = REFUSED + 1; else BAD = BAD + 1;
     i = i + 1;
   end
   suspend;
@@ -103,7 +119,7 @@ for id in $(seq "$ATTACHMENTS"); do
   grep -Eq '^BAD +0$' "$out" || fail "attachment $id: $(cat "$out")"
   d=$(awk '$1 == "DONE" {print $2}' "$out")
   r=$(awk '$1 == "REFUSED" {print $2}' "$out")
-  [ $((d + r)) -eq $((ROUNDS * 5)) ] || fail "attachment $id: not every call answered: $(cat "$out")"
+  [ $((d + r)) -eq $((ROUNDS * 7)) ] || fail "attachment $id: not every call answered: $(cat "$out")"
   done_total=$((done_total + d))
   refused_total=$((refused_total + r))
 done
@@ -112,7 +128,7 @@ done
 cat > "$ROOT/check.sql" <<SQL
 set list on;
 select count(*) as WHOLE from DOCS
- where xmlbncnt(DOC, 'r') = $CHILDREN
+ where ID > 0 and xmlbncnt(DOC, 'r') = $CHILDREN
    and xmlbgets(DOC, 'r/last') in ('end', 'v0', 'v1', 'v2')
    and octet_length(DOC) between $((16 << 20)) - 1 and $((16 << 20));
 SQL

@@ -549,9 +549,10 @@ void TXMLNode::Parse(std::string_view text, std::size_t& pos, std::size_t len, i
 std::string TXMLNode::GetXML() const {
   std::string out;
   out.reserve(256);
-  // The text is counted as it grows; it stays counted while the bound lives,
-  // as the caller holds it.
+  // The text is counted as it grows, every buffer it had; it stays counted
+  // while the bound lives, as the caller holds it.
   TXMLMemoryCharge charge;
+  std::size_t counted = 0;
   struct TFrame {
     const TXMLNode* node;
     int next;
@@ -572,9 +573,8 @@ std::string TXMLNode::GetXML() const {
       out += '>';
       stack.pop_back();
     }
-    charge.Hold(out.capacity());
+    if (out.capacity() != counted) charge.Add(counted = out.capacity());
   }
-  charge.Hold(out.capacity());
   charge.Keep();
   return out;
 }
@@ -644,7 +644,7 @@ class TAppendSink {
  public:
   void Put(const char* p, std::size_t n) {
     FOut.append(p, n);
-    if (FOut.capacity() != FHeld) FCharge.Hold(FHeld = FOut.capacity());
+    if (FOut.capacity() != FCounted) FCharge.Add(FCounted = FOut.capacity());
   }
   std::string Take() {
     FCharge.Keep();
@@ -653,8 +653,8 @@ class TAppendSink {
 
  private:
   std::string FOut;
-  TXMLMemoryCharge FCharge;
-  std::size_t FHeld = 0;
+  TXMLMemoryCharge FCharge;  // every buffer it had, as GetXML counts
+  std::size_t FCounted = 0;
 };
 
 class TCompareSink {

@@ -42,9 +42,8 @@ std::optional<std::string> ReadBlobBytes(const TBlob& blob, std::size_t limit) {
         if (n == buf.size()) {
             if (n > limit) break;
             const std::size_t next = std::min(std::max(n * 2, std::size_t{65536}), limit + 1);
-            charge.Hold(buf.capacity() + next);  // both buffers while the bytes move
+            charge.Add(next);
             buf.resize(next);
-            charge.Hold(buf.capacity());
         }
         const std::size_t want = std::min(buf.size() - n, kMaxRequest);
         unsigned short got = 0;

@@ -79,9 +79,8 @@ std::string CompressToBase64(std::string_view bytes) {
         if (rc != Z_OK && rc != Z_BUF_ERROR) throw std::bad_alloc();
         if (outLeft == 0) {
             const std::size_t used = packed.size();
-            charge.Hold(used * 3 + 64);  // both buffers while the bytes move
+            charge.Add(used * 2 + 64);
             packed.resize(used * 2 + 64);
-            charge.Hold(packed.capacity());
             outLeft = packed.size() - used;
             z.next_out = reinterpret_cast<Bytef*>(packed.data() + used);
         }
@@ -106,9 +105,8 @@ std::string Inflate(std::string_view stream, std::size_t limit) {
         if (produced == out.size()) {
             if (produced > limit) throw EZipError();
             const std::size_t next = std::min(limit + 1, produced * 2);
-            charge.Hold(out.capacity() + next);  // both buffers while the bytes move
+            charge.Add(next);
             out.resize(next);
-            charge.Hold(out.capacity());
         }
         const std::size_t inPiece = std::min(inLeft, kSlice);
         const std::size_t outPiece = std::min(out.size() - produced, kSlice);
