@@ -2,6 +2,8 @@
 // long names, and the depth of what an insert writes.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/xmls.h"
 #include "test_util.h"
 
@@ -47,6 +49,49 @@ TEST(XMLBounds, TreesOfOneBoundShareItsLimit) {
   EXPECT_EQ(first->ChildCount(), 20001);
   first.reset();
   EXPECT_EQ(bound.Used(), 0u);
+}
+
+TEST(XMLBounds, BoundsOfOneBudgetShareItAndGiveItBack) {
+  const std::string doc = "<r>" + Repeat("<a/>", 20000) + "</r>";
+  std::size_t one = 0;
+  {
+    TXMLMemoryBound bound;
+    auto tree = TXMLNode::Create(doc);
+    one = bound.Used();
+  }
+  TXMLMemoryBudget budget(one + one / 2);
+  {
+    TXMLMemoryBound first(kXMLMaxCallMemory, &budget);
+    auto tree = TXMLNode::Create(doc);
+    EXPECT_EQ(budget.Used(), one);
+    // A call on another thread finds the rest too small, though its own bound
+    // has room; what it took on the way goes back as it fails.
+    std::string error;
+    std::thread other([&] {
+      TXMLMemoryBound second(kXMLMaxCallMemory, &budget);
+      error = ErrorOf([&] { TXMLNode::Create(doc); });
+    });
+    other.join();
+    EXPECT_EQ(error, "XML document is too large");
+    EXPECT_EQ(budget.Used(), one);
+    // A buffer left counted with the bound goes back when the bound ends.
+    TXMLMemoryCharge charge;
+    charge.Hold(100);
+    charge.Keep();
+    EXPECT_EQ(budget.Used(), one + 100);
+    EXPECT_EQ(ErrorOf([&] { TXMLMemoryCharge big; big.Hold(one); }), "XML document is too large");
+    const std::string written = tree->GetXML();
+    EXPECT_EQ(written, doc);
+    EXPECT_GE(budget.Used(), one + 100 + doc.size());
+  }
+  EXPECT_EQ(budget.Used(), 0u);
+  // With the budget free again, the same call works.
+  std::thread again([&] {
+    TXMLMemoryBound bound(kXMLMaxCallMemory, &budget);
+    EXPECT_EQ(TXMLNode::Create(doc)->ChildCount(), 20000);
+  });
+  again.join();
+  EXPECT_EQ(budget.Used(), 0u);
 }
 
 TEST(XMLBounds, LongConditionStopsWithinTheWorkBound) {

@@ -237,5 +237,57 @@ TEST(XMLLexer, Tokens) {
   EXPECT_EQ(pos, 4u);
 }
 
+// A document to be written back: read whole, then written and read again.
+// Gives the text written, or "ERROR: " and the message.
+std::string WriteBack(std::string_view text) {
+  try {
+    auto tree = CreateWhole(text);
+    const std::string written = tree->GetXML();
+    const std::string image = TreeImage(tree.get());
+    tree.reset();
+    CheckReadsBack(written, image);
+    return written;
+  } catch (const EXMLError& e) {
+    return "ERROR: " + e.Message();
+  }
+}
+
+TEST(XMLParser, WritingBackLosesNothing) {
+  const ParseCase cases[] = {
+      {"<a/>", "<a/>"},
+      {"<a/> \r\n<!-- c --> <!---->\t", "<a/>"},
+      {"<a><b>t", "<a><b>t</b></a>"},
+      {"<a/><b/>", "ERROR: XML document has content after its root element"},
+      {"<a/>x", "ERROR: XML document has content after its root element"},
+      {"<a/><!-- c", "ERROR: XML document has content after its root element"},
+      {"<a/><?p?>", "ERROR: XML document has content after its root element"},
+      {"<!DOCTYPE a><a/>", "ERROR: XML document has content after its root element"},
+      {"<a><!x/></a>", "ERROR: XML document has an element without a name"},
+      {"<r><a></a ></r>", "<r><a/>></r>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WriteBack(c.input), c.expected) << c.input;
+}
+
+TEST(XMLParser, ATreeThatWouldNotReadBackIsRefused) {
+  auto tree = TXMLNode::Create("<a><![CDATA[x]]></a>");
+  tree->SetValue("a", "p]]>q");
+  const std::string image = TreeImage(tree.get());
+  EXPECT_EQ(test::ErrorOf([&] { CheckReadsBack(tree->GetXML(), image); }),
+            "XML document would not read back as written");
+  // Two texts side by side read back as one.
+  auto two = TXMLNode::Create("<a>x</a>");
+  two->ChildNodes->AddNode({}, "y", ntText);
+  EXPECT_EQ(test::ErrorOf([&] { CheckReadsBack(two->GetXML(), TreeImage(two.get())); }),
+            "XML document would not read back as written");
+  // A text without a byte is not written and does not count.
+  auto empty = TXMLNode::Create("<a/>");
+  empty->ChildNodes->AddNode({}, {}, ntText);
+  EXPECT_EQ(empty->GetXML(), "<a></a>");
+  EXPECT_EQ(test::ErrorOf([&] { CheckReadsBack(empty->GetXML(), TreeImage(empty.get())); }), "(no error)");
+  // Another tree's text is no match.
+  EXPECT_EQ(test::ErrorOf([&] { CheckReadsBack("<a>y</a>", TreeImage(TXMLNode::Create("<a>x</a>").get())); }),
+            "XML document would not read back as written");
+}
+
 }  // namespace
 }  // namespace zv

@@ -3,6 +3,7 @@
 // document the library then refuses to read, or empty a stored document.
 #include "exports.h"
 #include "fake_blob.h"
+#include "results.h"
 #include "text_result.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,54 @@ TEST(Nesting, AnInsertThatWouldBeUnreadableIsRefused) {
     // A set that would go deeper says so.
     EXPECT_EQ(Take(xmlsssets(doc.c_str(), (path + DeepestPath(213).insert(0, "/")).c_str(), "v")),
               "XML nesting is deeper than 512 levels");
+}
+
+TEST(ProcessBudget, ItsSizeComesFromTheEnvironment) {
+    const std::size_t mib = std::size_t{1} << 20;
+    const struct {
+        const char* value;
+        std::size_t bytes;
+    } cases[] = {
+        {nullptr, 1024 * mib}, {"", 1024 * mib},    {"512", 512 * mib},    {"1", mib},
+        {"4096", 4096 * mib},  {"0", 1024 * mib},   {"-5", 1024 * mib},    {"1.5", 1024 * mib},
+        {" 512", 1024 * mib},  {"512M", 1024 * mib}, {"99999999999999999999", 1024 * mib},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MemoryBudgetBytes(c.value), c.bytes) << (c.value ? c.value : "(none)");
+}
+
+// Calls that end well and calls that fail on the way all give the process's
+// budget back; a call that finds it taken fails as too large.
+TEST(ProcessBudget, CallsTakeItAndGiveItBack) {
+    TXMLMemoryBudget& budget = ProcessMemoryBudget();
+    ASSERT_EQ(budget.Limit(), std::size_t{1} << 30);
+    const std::string doc = "<r>" + Repeat("<a>1</a>", 1u << 20) + "</r>";
+    FakeBlob in(doc);
+    FakeBlob out;
+    xmlbssetb(in.In(), "r/a", "2", out.Out());
+    EXPECT_EQ(out.Written().size(), doc.size());
+    EXPECT_EQ(budget.Used(), 0u);
+    for (const char* path : {"r/a[1x]", "r/1b", "r/b c"}) {
+        FakeBlob again(doc);
+        FakeBlob none;
+        xmlbssetb(again.In(), path, "v", none.Out());
+        EXPECT_TRUE(none.writes.empty()) << path;
+        EXPECT_EQ(budget.Used(), 0u) << path;
+    }
+    EXPECT_EQ(Take(xmlbgets(FakeBlob(doc + "<").In(), "r/a")), "1");
+    EXPECT_EQ(budget.Used(), 0u);
+
+    // Other calls hold all but 1 MiB: the document does not fit, a small one does.
+    ASSERT_TRUE(budget.TryTake(budget.Limit() - (1u << 20)));
+    FakeBlob big(doc);
+    EXPECT_EQ(Take(xmlbgets(big.In(), "r/a")), "XML document is too large");
+    FakeBlob none;
+    TBlob* rec = none.Out();
+    xmlbssetb(big.In(), "r/a", "2", rec);
+    EXPECT_EQ(rec->BlobHandle, nullptr);
+    EXPECT_EQ(Take(xmlsgets("<r><a>1</a></r>", "r/a")), "1");
+    budget.Give(budget.Limit() - (1u << 20));
+    EXPECT_EQ(budget.Used(), 0u);
 }
 
 }  // namespace

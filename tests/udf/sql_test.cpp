@@ -78,8 +78,20 @@ TEST_F(Sql, BlobResultsLongerThanOneSegment) {
 TEST_F(Sql, TextResultOverTheDeclaredLengthIsRefused) {
     const std::string big = Rows("<row/>", 40000);
     const std::string packed = Text("bzips(?)", {P::BlobValue(big)});
-    EXPECT_EQ(Text("sunzips(?)", {P::TextValue(packed)}), "Text result longer than 32767 bytes");
-    EXPECT_EQ(Text("b2s(?)", {P::BlobValue(big)}), "Text result longer than 32767 bytes");
+    EXPECT_EQ(Text("sunzips(?)", {P::TextValue(packed)}), "Text result longer than 32765 bytes");
+    EXPECT_EQ(Text("b2s(?)", {P::BlobValue(big)}), "Text result longer than 32765 bytes");
+}
+
+// The server hands on at most 32,765 bytes of a text result.
+TEST_F(Sql, TheLongestTextResultPassesOneMoreIsRefused) {
+    const std::string longest(32765, 'x');
+    const std::string over(32766, 'x');
+    EXPECT_EQ(Text("b2s(?)", {P::BlobValue(longest)}), longest);
+    EXPECT_EQ(Text("b2s(?)", {P::BlobValue(over)}), "Text result longer than 32765 bytes");
+    const std::string packedLongest = Text("bzips(?)", {P::BlobValue(longest)});
+    const std::string packedOver = Text("bzips(?)", {P::BlobValue(over)});
+    EXPECT_EQ(Text("sunzips(?)", {P::TextValue(packedLongest)}), longest);
+    EXPECT_EQ(Text("sunzips(?)", {P::TextValue(packedOver)}), "Text result longer than 32765 bytes");
 }
 
 // ---- XML values -------------------------------------------------------------------------
@@ -157,7 +169,7 @@ TEST_F(Sql, LongDocumentsAndResults) {
     EXPECT_EQ(One("xmlbssetb(?, 'a/last', 'END')", {P::BlobValue(doc)}).bytes, expected);
 
     const std::string wide = "<a><b>" + std::string(40000, 'x') + "</b></a>";
-    EXPECT_EQ(Text("xmlbgets(?, 'a/b')", {P::BlobValue(wide)}), "Text result longer than 32767 bytes");
+    EXPECT_EQ(Text("xmlbgets(?, 'a/b')", {P::BlobValue(wide)}), "Text result longer than 32765 bytes");
     EXPECT_TRUE(One("xmlbsubs(?, 'a')", {P::BlobValue(wide)}).null);
 }
 
@@ -173,6 +185,124 @@ TEST_F(Sql, AFailedBlobSetKeepsTheStoredDocument) {
     EXPECT_EQ(con.Scalar("select DOC from T").bytes, doc);
     con.Exec("update T set DOC = coalesce(xmlbssetb(DOC, 'a/b', 'v'), DOC) where ID = 1");
     EXPECT_EQ(con.Scalar("select DOC from T").bytes, "<a><b>v</b></a>");
+}
+
+// "Брат", "Зал №1", "Фильм", "хвост" in Windows-1251.
+const std::string kBrat = "\xC1\xF0\xE0\xF2";
+const std::string kZal = "\xC7\xE0\xEB \xB9" "1";
+const std::string kFilm = "\xD4\xE8\xEB\xFC\xEC";
+const std::string kTail = "\xF5\xE2\xEE\xF1\xF2";
+
+// A changed document is written only when nothing of it is lost: the input was
+// read whole and the result reads back as the tree it was written from.
+TEST_F(Sql, ASetThatWouldLoseDataKeepsTheStoredDocument) {
+    const std::string doctype = "<?xml version=\"1.0\" encoding=\"windows-1251\"?><!DOCTYPE seans><seans><film>" +
+                                kBrat + "</film><zal>" + kZal + "</zal></seans>";
+    const std::string inner = "<seans><film>" + kBrat + "</film><!DOCTYPE x><zal>" + kZal + "</zal></seans>";
+    const std::string after = "<r><a>1</a></r><r2>" + kTail + "</r2>";
+    struct Case {
+        std::string doc, path, message, getPath, got;
+    } cases[] = {
+        {doctype, "seans/film", "XML document has content after its root element", "", ""},
+        {inner, "seans/film", "XML document has an element without a name", "seans/zal", kZal},
+        {after, "r/a", "XML document has content after its root element", "r/a", "1"},
+        // A value that cannot stand in one CDATA section would come back cut.
+        {"<a><![CDATA[x]]></a>", "a", "XML document would not read back as written", "a", "x"},
+    };
+    con.Exec("create table T (ID integer not null, DOC blob sub_type text character set win1251)");
+    int id = 0;
+    for (const Case& c : cases) {
+        const std::string set = "'" + c.path + "', ?";
+        const auto value = P::TextValue(c.path == "a" ? "p]]>q" : kFilm);
+        EXPECT_EQ(Text("xmlsssets(?, " + set + ")", {P::TextValue(c.doc), value}), c.message) << c.doc;
+        EXPECT_TRUE(One("xmlbssetb(?, " + set + ")", {P::BlobValue(c.doc), value}).null) << c.doc;
+        con.Exec("insert into T (ID, DOC) values (?, ?)", {P::IntValue(++id), P::BlobValue(c.doc)});
+        con.Exec("update T set DOC = coalesce(xmlbssetb(DOC, " + set + "), DOC) where ID = ?",
+                 {value, P::IntValue(id)});
+        EXPECT_EQ(con.Scalar("select DOC from T where ID = ?", {P::IntValue(id)}).bytes, c.doc);
+        // Getters read such documents as before.
+        if (!c.getPath.empty()) {
+            EXPECT_EQ(Text("xmlbgets(?, '" + c.getPath + "')", {P::BlobValue(c.doc)}), c.got) << c.doc;
+        }
+    }
+    // Inserts: a document or an inserted document with content after its root.
+    EXPECT_TRUE(One("xmlssinss(?, '<i/>', 'r/a')", {P::TextValue(after)}).null);
+    EXPECT_TRUE(One("xmlssinss('<r/>', '<i/><j/>', 'r')").null);
+    EXPECT_TRUE(One("xmlbbinsb(?, ?, 'r')", {P::BlobValue("<r/>"), P::BlobValue("<i/>" + after)}).null);
+    EXPECT_TRUE(One("xmlbsinsb(?, '<i/>', 'seans')", {P::BlobValue(inner)}).null);
+}
+
+TEST_F(Sql, OrdinaryDocumentsAreStillWritten) {
+    struct Case {
+        const char* function;
+        std::string doc, second, third, expected;  // set: path and value; insert: document and path
+    } cases[] = {
+        // Blanks and comments after the root are no content.
+        {"xmlsssets", "<r><a>1</a></r>  <!-- end -->\r\n", "r/a", "2", "<r><a>2</a></r>"},
+        {"xmlsssets", "<r><a>1</a></r><!--x--><!--y-->", "r/a", "2", "<r><a>2</a></r>"},
+        // An empty text is not written and does not count.
+        {"xmlsssets", "<a><b/></a>", "a/b", "", "<a><b></b></a>"},
+        {"xmlsssets", "<a><b>1</b></a>", "a/b", "", "<a><b></b></a>"},
+        // Comments, CDATA and blanks kept in what is written.
+        {"xmlsssets", "<!-- top --><a><!-- c -->  x<![CDATA[<y>]]></a>", "a/@k", "1",
+         "<a k=\"1\"><!-- c -->x<![CDATA[<y>]]></a>"},
+        {"xmlsssets", "<a>  </a>", "a/b", " ", "<a><b>&#32;</b></a>"},
+        // A text cut off inside elements is closed as it is read.
+        {"xmlsssets", "<r><a>1", "r/b", "2", "<r><a>1</a><b>2</b></r>"},
+        {"xmlsssets", "<r/>", "r/b", "x]]>y", "<r><b>x]]&gt;y</b></r>"},
+        {"xmlssinss", "<r><a/></r>", "<i>1</i>  <!-- c -->", "r/a", "<r><a><i>1</i></a></r>"},
+        {"xmlssinss", "<r/>", "<?xml version=\"1.0\"?><i/>", "r", "<r><?xml version=\"1.0\" ?><i/></r>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(std::string(c.function) + "(?, ?, ?)",
+                       {P::TextValue(c.doc), P::TextValue(c.second), P::TextValue(c.third)}),
+                  c.expected)
+            << c.doc;
+}
+
+// A blob result the library itself would refuse to read is not written.
+TEST_F(Sql, ABlobResultOverTheInputLimitIsNull) {
+    const std::size_t limit = 16u << 20;
+    const std::string head = "<r><a>x</a><p>";
+    const std::string tail = "</p></r>";
+    const std::string doc = head + std::string(limit - head.size() - tail.size(), 'y') + tail;
+    ASSERT_EQ(doc.size(), limit);
+    // One byte shorter is written; one byte longer is not.
+    const auto shorter = One("xmlbssetb(?, 'r/a', '')", {P::BlobValue(doc)});
+    ASSERT_FALSE(shorter.null);
+    EXPECT_EQ(shorter.bytes.size(), limit - 1);
+    EXPECT_EQ(shorter.bytes.substr(0, 16), "<r><a></a><p>yyy");
+    EXPECT_TRUE(One("xmlbssetb(?, 'r/a', 'xy')", {P::BlobValue(doc)}).null);
+    // The same as the input is still written.
+    EXPECT_EQ(One("xmlbssetb(?, 'r/a', 'z')", {P::BlobValue(doc)}).bytes.size(), limit);
+    con.Exec("create table T (ID integer not null, DOC blob sub_type text character set win1251)");
+    con.Exec("insert into T (ID, DOC) values (1, ?)", {P::BlobValue(doc)});
+    con.Exec("update T set DOC = coalesce(xmlbssetb(DOC, 'r/a', 'xy'), DOC) where ID = 1");
+    EXPECT_EQ(con.Scalar("select DOC from T").bytes, doc);
+    EXPECT_EQ(con.Scalar("select xmlbgets(DOC, 'r/a') from T").bytes, "x");
+}
+
+TEST_F(Sql, CreatedNamesBeginAsXmlNames) {
+    struct Case {
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"r/1b", "'1b' is not a valid XML name"},
+        {"r/@1", "'1' is not a valid XML name"},
+        {"r/b c", "'b c' is not a valid XML name"},
+        {"r/-b", "'-b' is not a valid XML name"},
+        {"r/.b", "'.b' is not a valid XML name"},
+        {"r/$b", "'$b' is not a valid XML name"},
+        {"1r/b", "'1r' is not a valid XML name"},
+        {"r/b1", "<r><b1>v</b1></r>"},
+        {"r/_b", "<r><_b>v</_b></r>"},
+        {"r/@k-1.2", "<r k-1.2=\"v\"/>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text("xmlsssets('<r/>', ?, 'v')", {P::TextValue(c.path)}), c.expected) << c.path;
+    EXPECT_TRUE(One("xmlbssetb(?, 'r/1b', 'v')", {P::BlobValue("<r/>")}).null);
+    // A name read from the document is taken as it is.
+    EXPECT_EQ(Text("xmlsssets('<r><1b/></r>', 'r/1b', 'v')"), "<r><1b>v</1b></r>");
 }
 
 // The process's peak resident memory in MiB.
@@ -192,17 +322,33 @@ TEST_F(Sql, SixteenMiBDocumentsKeepTheProcessUnder600MiB) {
         "<r>" + Rows("<row id=\"1234567\" film=\"Film\" hall=\"2\" price=\"250,00\">sold</row>", (16u << 20) - 64) +
         "</r>";
     const std::string condition = "*[" + std::string(32000, 'q') + ">=1]";
-    for (const std::string* doc : {&tiny, &rows}) {
-        const auto d = P::BlobValue(*doc);
-        const auto count = One("xmlbncnt(?, 'r')", {d}).i;
-        EXPECT_TRUE(count == 0 || count > 200000);
-        One("xmlbgets(?, 'r/row/@id')", {d});
-        One("xmlbgets(?, ?)", {d, P::TextValue(condition)});
-        One("xmlbssetb(?, 'r/row', 'v')", {d});
-        One("xmlbsubb(?, 'r')", {d});
-        One("xmlbbinsb(?, ?, 'r')", {d, d});
+    ASSERT_EQ(tiny.size(), (16u << 20) - 9);
+    ASSERT_EQ(rows.size(), (16u << 20) - 57);
+    // Over a gigabyte as a tree: every call fails as too large.
+    {
+        const auto d = P::BlobValue(tiny);
+        EXPECT_EQ(One("xmlbncnt(?, 'r')", {d}).i, 0);
+        EXPECT_EQ(Text("xmlbgets(?, 'r/a')", {d}), "XML document is too large");
+        EXPECT_EQ(Text("xmlbgets(?, ?)", {d, P::TextValue(condition)}), "XML document is too large");
+        EXPECT_TRUE(One("xmlbssetb(?, 'r/a', 'v')", {d}).null);
+        EXPECT_TRUE(One("xmlbsubb(?, 'r')", {d}).null);
+        EXPECT_TRUE(One("xmlbbinsb(?, ?, 'r')", {d, d}).null);
     }
-    EXPECT_EQ(Text("xmlbgets(?, 'r/a')", {P::BlobValue(tiny)}), "XML document is too large");
+    // 262,143 rows fit; the document inserted into itself would be over the
+    // blob input limit.
+    {
+        const auto d = P::BlobValue(rows);
+        EXPECT_EQ(One("xmlbncnt(?, 'r')", {d}).i, 262143);
+        EXPECT_EQ(Text("xmlbgets(?, 'r/row/@id')", {d}), "1234567");
+        EXPECT_EQ(Text("xmlbgets(?, ?)", {d, P::TextValue(condition)}), "XML path needs too much work");
+        const auto set = One("xmlbssetb(?, 'r/row', 'v')", {d});
+        ASSERT_FALSE(set.null);
+        EXPECT_EQ(set.bytes.size(), rows.size() - 3);
+        EXPECT_EQ(set.bytes.substr(0, 69),
+                  "<r><row id=\"1234567\" film=\"Film\" hall=\"2\" price=\"250,00\">v</row><row ");
+        EXPECT_TRUE(One("xmlbsubb(?, 'r')", {d}).bytes == rows);
+        EXPECT_TRUE(One("xmlbbinsb(?, ?, 'r')", {d, d}).null);
+    }
     const long peak = PeakMiB();
     std::printf("peak process memory: %ld MiB\n", peak);
     RecordProperty("peak_mib", static_cast<int>(peak));

@@ -221,8 +221,8 @@ TEST(LargeBlobs, BeyondTheBoundIsNoInput) {
 TEST(LongResults, TextOverTheDeclaredLengthIsRefused) {
     const std::string doc = "<a><b>" + std::string(40000, 'x') + "</b></a>";
     FakeBlob in(doc);
-    EXPECT_EQ(Take(xmlbgets(in.In(), "a/b")), "Text result longer than 32767 bytes");
-    EXPECT_EQ(Take(xmlsssets(doc.c_str(), "a/c", "v")), "Text result longer than 32767 bytes");
+    EXPECT_EQ(Take(xmlbgets(in.In(), "a/b")), "Text result longer than 32765 bytes");
+    EXPECT_EQ(Take(xmlsssets(doc.c_str(), "a/c", "v")), "Text result longer than 32765 bytes");
     EXPECT_FALSE(Take(xmlbsubs(in.In(), "a")));
     EXPECT_FALSE(Take(xmlbsinss(in.In(), "<x/>", "a")));
     // The blob result takes it all.

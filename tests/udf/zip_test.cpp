@@ -160,6 +160,30 @@ TEST(Decompress, OutputIsBounded) {
 
 // --- the exported functions ---------------------------------------------------
 
+// A blob result holds at most what a blob input may: the library reads it back.
+TEST(ZipExports, UnpackedBlobOverTheInputLimitIsNull) {
+    const std::size_t limit = 16u << 20;
+    const std::string most(limit, 'y');
+    const auto fits = CompressToBase64(most);
+    const auto over = CompressToBase64(most + "y");
+    ASSERT_LT(over.size(), 32767u);
+    FakeBlob out;
+    sunzipb(fits.c_str(), out.Out());
+    EXPECT_EQ(out.Written().size(), limit);
+    EXPECT_TRUE(out.Written() == most);
+    FakeBlob none;
+    TBlob* rec = none.Out();
+    sunzipb(over.c_str(), rec);
+    EXPECT_TRUE(none.writes.empty());
+    EXPECT_EQ(rec->BlobHandle, nullptr);
+    FakeBlob packed(over);
+    FakeBlob none2;
+    rec = none2.Out();
+    bunzipb(packed.In(), rec);
+    EXPECT_TRUE(none2.writes.empty());
+    EXPECT_EQ(rec->BlobHandle, nullptr);
+}
+
 TEST(ZipExports, MissingInputs) {
     FakeBlob none;
     FakeBlob out;
@@ -242,9 +266,11 @@ TEST(ZipExports, LargeBlobsWhole) {
 
 TEST(ZipExports, TextResultOverTheDeclaredLengthIsRefused) {
     const auto packed = CompressToBase64(Prose(40000));
-    EXPECT_EQ(Take(sunzips(packed.c_str())).value(), "Text result longer than 32767 bytes");
-    const auto fits = CompressToBase64(Prose(32767));
-    EXPECT_EQ(Take(sunzips(fits.c_str())).value().size(), 32767u);
+    EXPECT_EQ(Take(sunzips(packed.c_str())).value(), "Text result longer than 32765 bytes");
+    const auto fits = CompressToBase64(Prose(32765));
+    EXPECT_EQ(Take(sunzips(fits.c_str())).value(), Prose(32765));
+    const auto over = CompressToBase64(Prose(32766));
+    EXPECT_EQ(Take(sunzips(over.c_str())).value(), "Text result longer than 32765 bytes");
 }
 
 TEST(ZipExports, BlobAndTextMoves) {
@@ -253,7 +279,7 @@ TEST(ZipExports, BlobAndTextMoves) {
     FakeBlob text("hello, world");
     EXPECT_EQ(Take(b2s(text.In())).value(), "hello, world");
     FakeBlob big(Prose(40000));
-    EXPECT_EQ(Take(b2s(big.In())).value(), "Text result longer than 32767 bytes");
+    EXPECT_EQ(Take(b2s(big.In())).value(), "Text result longer than 32765 bytes");
 
     FakeBlob out;
     s2b("", out.Out());

@@ -250,8 +250,12 @@ bool IsXMLName(std::string_view name) {
   return true;
 }
 
+bool IsXMLNameStart(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0 || c == '_' || c == ':';
+}
+
 void CheckXMLName(std::string_view name) {
-  if (IsXMLName(name)) return;
+  if (IsXMLName(name) && IsXMLNameStart(static_cast<unsigned char>(name[0]))) return;
   std::string m = "'";
   m += name;
   m += "' is not a valid XML name";

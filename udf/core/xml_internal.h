@@ -107,6 +107,9 @@ struct TNodeAccess {
 };
 
 
+// An element with a fresh store sized for the tree of a text of textSize bytes.
+std::unique_ptr<TXMLNode> NewRoot(std::size_t textSize, bool ignoreCase, TXMLNode* parent);
+
 // Name characters as a table: "$%-.0-9:@A-Z_a-z" and 0xC0-0xFF.
 struct TNameTable {
   bool map[256];

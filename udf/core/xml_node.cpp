@@ -20,6 +20,8 @@
 #define ZV_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
+#include <sys/mman.h>
+
 #include "core/xml_internal.h"
 #include "core/xmls.h"
 
@@ -33,12 +35,32 @@ constexpr std::size_t kHeader = (sizeof(TNodeArena) + 15) & ~static_cast<std::si
 constexpr std::size_t kMaxBlock = 1 << 20;
 static_assert(sizeof(TXMLNodeList) == 24, "two lists ride with every node");
 
+// Large blocks come from the system and go back to it when freed: the
+// allocator would keep them for the thread that freed them, and a server runs
+// calls on many threads, each keeping the largest tree it ever held.
+constexpr std::size_t kMapFrom = 256 << 10;
+
+char* AllocateBlock(std::size_t size) {
+  if (size < kMapFrom) return static_cast<char*>(::operator new(size));
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<char*>(p);
+}
+
+void FreeBlock(void* block, std::size_t size) {
+  if (size < kMapFrom) {
+    ::operator delete(block);
+  } else {
+    munmap(block, size);
+  }
+}
+
 // A block of size bytes, counted by bound when there is one.
 char* NewBlock(TXMLMemoryBound* bound, std::size_t size) {
-  if (!bound) return static_cast<char*>(::operator new(size));
+  if (!bound) return AllocateBlock(size);
   bound->Take(size);
   try {
-    return static_cast<char*>(::operator new(size));
+    return AllocateBlock(size);
   } catch (...) {
     bound->Give(size);
     throw;
@@ -79,15 +101,16 @@ void TNodeArena::Destroy() {
   for (TBlock* b = FLast; b;) {
     TBlock* previous = b->previous;
     total += b->size;
-    ZV_UNPOISON(b, b->size);
-    ::operator delete(b);
+    const std::size_t size = b->size;
+    ZV_UNPOISON(b, size);
+    FreeBlock(b, size);
     b = previous;
   }
   if (FBound) FBound->Give(total);
   const std::size_t size = FFirstSize;
   this->~TNodeArena();
   ZV_UNPOISON(this, size);
-  ::operator delete(static_cast<void*>(this));
+  FreeBlock(static_cast<void*>(this), size);
 }
 
 TXMLNode* TNodeAccess::New(TNodeArena*& arena, TXMLNode* parent, TNodeType type, bool ignoreCase,
@@ -118,16 +141,56 @@ namespace {
 thread_local TXMLMemoryBound* tBound = nullptr;
 }  // namespace
 
-TXMLMemoryBound::TXMLMemoryBound(std::size_t limit) : FOuter(tBound), FLimit(limit) { tBound = this; }
+bool TXMLMemoryBudget::TryTake(std::size_t n) {
+  std::size_t used = FUsed.load(std::memory_order_relaxed);
+  do {
+    if (n > FLimit || used > FLimit - n) return false;
+  } while (!FUsed.compare_exchange_weak(used, used + n, std::memory_order_relaxed));
+  return true;
+}
 
-TXMLMemoryBound::~TXMLMemoryBound() { tBound = FOuter; }
+TXMLMemoryBound::TXMLMemoryBound(std::size_t limit, TXMLMemoryBudget* budget)
+    : FOuter(tBound), FLimit(limit), FBudget(budget) {
+  tBound = this;
+}
+
+TXMLMemoryBound::~TXMLMemoryBound() {
+  if (FBudget && FShared) FBudget->Give(FShared);
+  tBound = FOuter;
+}
 
 TXMLMemoryBound* TXMLMemoryBound::Current() { return tBound; }
 
+void TXMLMemoryBound::TakeShared(std::size_t n) {
+  if (FBudget && !FBudget->TryTake(n)) throw EXMLError(kXMLTooLarge);
+  FShared += n;
+  FSharedPeak = std::max(FSharedPeak, FShared);
+}
+
+void TXMLMemoryBound::GiveShared(std::size_t n) {
+  n = std::min(n, FShared);
+  if (FBudget) FBudget->Give(n);
+  FShared -= n;
+}
+
 void TXMLMemoryBound::Take(std::size_t n) {
   if (n > FLimit - FUsed) throw EXMLError(kXMLTooLarge);
+  TakeShared(n);
   FUsed += n;
   FPeak = std::max(FPeak, FUsed);
+}
+
+void TXMLMemoryBound::Give(std::size_t n) {
+  FUsed -= n;
+  GiveShared(n);
+}
+
+void TXMLMemoryBound::Charge(std::size_t n) {
+  if (tBound && n) tBound->TakeShared(n);
+}
+
+void TXMLMemoryBound::Discharge(std::size_t n) {
+  if (tBound && n) tBound->GiveShared(n);
 }
 
 namespace {
@@ -293,13 +356,17 @@ TXMLNodeList* TXMLNode::NewList() {
   return new (FArena->Allocate(sizeof(TXMLNodeList))) TXMLNodeList(this, IgnoreCase);
 }
 
-std::unique_ptr<TXMLNode> TXMLNode::Create(std::string_view text, bool ignoreCase,
-                                           TXMLNode* parent) {
+std::unique_ptr<TXMLNode> detail::NewRoot(std::size_t textSize, bool ignoreCase, TXMLNode* parent) {
   // Room for the text's copy and, in a first block, for the nodes of a
   // typical document of that size.
   detail::TNodeArena* arena = nullptr;
-  const std::size_t block = std::min<std::size_t>(1024 + text.size() * 12, 1 << 20);
-  std::unique_ptr<TXMLNode> node(detail::TNodeAccess::New(arena, parent, ntElement, ignoreCase, block));
+  const std::size_t block = std::min<std::size_t>(1024 + textSize * 12, 1 << 20);
+  return std::unique_ptr<TXMLNode>(detail::TNodeAccess::New(arena, parent, ntElement, ignoreCase, block));
+}
+
+std::unique_ptr<TXMLNode> TXMLNode::Create(std::string_view text, bool ignoreCase,
+                                           TXMLNode* parent) {
+  std::unique_ptr<TXMLNode> node = detail::NewRoot(text.size(), ignoreCase, parent);
   if (!text.empty()) {
     std::size_t pos = 0;
     node->Parse(text, pos, text.size());

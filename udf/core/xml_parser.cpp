@@ -549,6 +549,10 @@ void TXMLNode::Parse(std::string_view text, std::size_t& pos, std::size_t len, i
 std::string TXMLNode::GetXML() const {
   std::string out;
   out.reserve(256);
+  // The text is counted as it grows, every buffer it had; it stays counted
+  // while the bound lives, as the caller holds it.
+  TXMLMemoryCharge charge;
+  std::size_t counted = 0;
   struct TFrame {
     const TXMLNode* node;
     int next;
@@ -569,8 +573,143 @@ std::string TXMLNode::GetXML() const {
       out += '>';
       stack.pop_back();
     }
+    if (out.capacity() != counted) charge.Add(counted = out.capacity());
   }
+  charge.Keep();
   return out;
+}
+
+namespace {
+
+// The record of TreeImage: per node its type, name, value, declarations,
+// attributes and the number of its children, lengths and counts as 7-bit
+// groups; children follow their parent in document order.
+template <class Sink>
+void PutNumber(Sink& sink, std::size_t n) {
+  char bytes[10];
+  std::size_t k = 0;
+  do {
+    bytes[k++] = static_cast<char>((n & 0x7F) | (n > 0x7F ? 0x80 : 0));
+    n >>= 7;
+  } while (n);
+  sink.Put(bytes, k);
+}
+
+template <class Sink>
+void PutText(Sink& sink, std::string_view text) {
+  PutNumber(sink, text.size());
+  sink.Put(text.data(), text.size());
+}
+
+bool Written(const TXMLNode* n) { return !(n->NodeType == ntText && n->Value.empty()); }
+
+template <class Sink>
+void PutNode(Sink& sink, const TXMLNode* n) {
+  if (n->NodeType == ntElement && n->Name.empty()) throw EXMLError(kXMLUnnamedElement);
+  const char type = static_cast<char>(n->NodeType);
+  sink.Put(&type, 1);
+  PutText(sink, n->Name);
+  PutText(sink, n->Value);
+  PutNumber(sink, n->Instructions ? n->Instructions->Count() : 0);
+  if (n->Instructions)
+    for (const TXMLNode* d : *n->Instructions) PutNode(sink, d);  // declarations hold attributes only
+  PutNumber(sink, n->Attributes ? n->Attributes->Count() : 0);
+  if (n->Attributes)
+    for (const TXMLNode* a : *n->Attributes) {
+      const char t = static_cast<char>(a->NodeType);
+      sink.Put(&t, 1);
+      PutText(sink, a->Name);
+      PutText(sink, a->Value);
+    }
+  std::size_t children = 0;
+  if (n->ChildNodes)
+    for (const TXMLNode* c : *n->ChildNodes) children += Written(c);
+  PutNumber(sink, children);
+}
+
+template <class Sink>
+void PutTree(Sink& sink, const TXMLNode* root) {
+  std::vector<const TXMLNode*> work{root};
+  while (!work.empty()) {
+    const TXMLNode* n = work.back();
+    work.pop_back();
+    PutNode(sink, n);
+    if (!n->ChildNodes) continue;
+    for (int i = n->ChildNodes->Count(); i-- > 0;)
+      if (Written((*n->ChildNodes)[i])) work.push_back((*n->ChildNodes)[i]);
+  }
+}
+
+class TAppendSink {
+ public:
+  void Put(const char* p, std::size_t n) {
+    FOut.append(p, n);
+    if (FOut.capacity() != FCounted) FCharge.Add(FCounted = FOut.capacity());
+  }
+  std::string Take() {
+    FCharge.Keep();
+    return std::move(FOut);
+  }
+
+ private:
+  std::string FOut;
+  TXMLMemoryCharge FCharge;  // every buffer it had, as GetXML counts
+  std::size_t FCounted = 0;
+};
+
+class TCompareSink {
+ public:
+  explicit TCompareSink(std::string_view image) : FImage(image) {}
+  void Put(const char* p, std::size_t n) {
+    if (FSame && (FImage.size() - FAt < n || std::memcmp(FImage.data() + FAt, p, n) != 0)) FSame = false;
+    if (FSame) FAt += n;
+  }
+  bool Same() const { return FSame && FAt == FImage.size(); }
+
+ private:
+  std::string_view FImage;
+  std::size_t FAt = 0;
+  bool FSame = true;
+};
+
+}  // namespace
+
+std::unique_ptr<TXMLNode> CreateWhole(std::string_view text) {
+  std::unique_ptr<TXMLNode> root = detail::NewRoot(text.size(), false, nullptr);
+  if (text.empty()) return root;
+  std::size_t pos = 0;
+  root->Parse(text, pos, text.size());
+  for (;;) {
+    while (pos < text.size() && detail::IsBlank(static_cast<unsigned char>(text[pos]))) ++pos;
+    if (pos >= text.size()) return root;
+    if (text.compare(pos, 4, "<!--") != 0) throw EXMLError(kXMLContentAfterRoot);
+    const std::size_t end = text.find("-->", pos + 4);
+    if (end == std::string_view::npos) throw EXMLError(kXMLContentAfterRoot);
+    pos = end + 3;
+  }
+}
+
+std::string TreeImage(const TXMLNode* root) {
+  TAppendSink sink;
+  PutTree(sink, root);
+  return sink.Take();
+}
+
+void CheckReadsBack(std::string_view text, std::string_view image) {
+  std::unique_ptr<TXMLNode> root;
+  try {
+    root = CreateWhole(text);
+  } catch (const EXMLError& e) {
+    if (e.Message() == kXMLTooLarge) throw;
+    throw EXMLError(kXMLNoReadBack);
+  }
+  TCompareSink sink(image);
+  try {
+    PutTree(sink, root.get());
+  } catch (const EXMLError&) {
+    throw EXMLError(kXMLNoReadBack);
+  }
+  if (!sink.Same()) throw EXMLError(kXMLNoReadBack);
 }
 
 std::string TXMLNode::GetInstructionXML() const {

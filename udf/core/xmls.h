@@ -19,10 +19,13 @@
 //  - one path call does at most kXMLMaxPathWork units of work (node visits,
 //    and the bytes of the names and texts it compares, copies and searches);
 //  - while a TXMLMemoryBound lives on a thread, the trees made there hold at
-//    most its limit of memory together;
+//    most its limit of memory together; bounds that share a TXMLMemoryBudget
+//    (the calls of one process) hold at most its limit together, their
+//    trees and the buffers charged to them;
 //  - destruction, serialization and the tree walks use no recursion.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -55,31 +58,94 @@ inline constexpr std::size_t kXMLMaxCallMemory = std::size_t{256} << 20;
 // "XML document is too large"                    the trees of a memory bound would
 //                                                need more than its limit
 
+// Memory shared by every bound that names it: the calls of one process
+// together hold at most its limit. Safe to use from many threads at once.
+class TXMLMemoryBudget {
+ public:
+  explicit TXMLMemoryBudget(std::size_t limit) : FLimit(limit) {}
+  TXMLMemoryBudget(const TXMLMemoryBudget&) = delete;
+  TXMLMemoryBudget& operator=(const TXMLMemoryBudget&) = delete;
+
+  // Counts n bytes more when they fit; false leaves the count as it was.
+  bool TryTake(std::size_t n);
+  void Give(std::size_t n) { FUsed.fetch_sub(n, std::memory_order_relaxed); }
+  std::size_t Used() const { return FUsed.load(std::memory_order_relaxed); }
+  std::size_t Limit() const { return FLimit; }
+
+ private:
+  const std::size_t FLimit;
+  std::atomic<std::size_t> FUsed{0};
+};
+
 // Counts the memory of every tree made on this thread while it lives (their
 // block stores, texts and list slots) against one limit; a store that would
 // go beyond it throws "XML document is too large". Bounds nest: the innermost
 // one counts. Every tree made under a bound must be freed before it ends.
+// With a budget, the trees and every buffer charged here (documents read,
+// texts written) also count against it; whatever the bound still holds goes
+// back to the budget when the bound ends, however the call ended.
 class TXMLMemoryBound {
  public:
-  explicit TXMLMemoryBound(std::size_t limit = kXMLMaxCallMemory);
+  explicit TXMLMemoryBound(std::size_t limit = kXMLMaxCallMemory, TXMLMemoryBudget* budget = nullptr);
   ~TXMLMemoryBound();
   TXMLMemoryBound(const TXMLMemoryBound&) = delete;
   TXMLMemoryBound& operator=(const TXMLMemoryBound&) = delete;
 
   // The bound in force on this thread, or null.
   static TXMLMemoryBound* Current();
-  // Counts n bytes more; throws the message above when they do not fit.
+  // Counts n bytes of trees more; throws the message above when they do not fit.
   void Take(std::size_t n);
-  void Give(std::size_t n) { FUsed -= n; }
+  void Give(std::size_t n);
   std::size_t Used() const { return FUsed; }
   // The most that was counted at once.
   std::size_t Peak() const { return FPeak; }
+  // The most that was held from the budget at once: trees and charges.
+  std::size_t SharedPeak() const { return FSharedPeak; }
+
+  // A buffer of n bytes more (or fewer) for the budget alone, counted by the
+  // bound in force on this thread; nothing without one. Charge throws the
+  // message above when the budget has no room.
+  static void Charge(std::size_t n);
+  static void Discharge(std::size_t n);
 
  private:
+  void TakeShared(std::size_t n);
+  void GiveShared(std::size_t n);
+
   TXMLMemoryBound* const FOuter;
   const std::size_t FLimit;
+  TXMLMemoryBudget* const FBudget;
   std::size_t FUsed = 0;
   std::size_t FPeak = 0;
+  std::size_t FShared = 0;  // held from the budget: trees and charges
+  std::size_t FSharedPeak = 0;
+};
+
+// A buffer's charge that follows its capacity and goes back when it ends.
+class TXMLMemoryCharge {
+ public:
+  TXMLMemoryCharge() = default;
+  ~TXMLMemoryCharge() { TXMLMemoryBound::Discharge(FHeld); }
+  TXMLMemoryCharge(const TXMLMemoryCharge&) = delete;
+  TXMLMemoryCharge& operator=(const TXMLMemoryCharge&) = delete;
+  // Holds n bytes from now on; throws when more do not fit.
+  void Hold(std::size_t n) {
+    if (n == FHeld) return;
+    if (n > FHeld) {
+      TXMLMemoryBound::Charge(n - FHeld);
+    } else {
+      TXMLMemoryBound::Discharge(FHeld - n);
+    }
+    FHeld = n;
+  }
+  // Holds n bytes more: a buffer grows into new memory, and the allocator
+  // keeps the old for the thread until the call ends.
+  void Add(std::size_t n) { Hold(FHeld + n); }
+  // Leaves what it holds with the bound until the bound ends.
+  void Keep() { FHeld = 0; }
+
+ private:
+  std::size_t FHeld = 0;
 };
 
 // The exact message of a store that would go beyond its bound.
@@ -310,6 +376,28 @@ inline TXMLNode* TXMLNodeList::Append(std::unique_ptr<TXMLNode> node) {
   return node.release();
 }
 
+// ---- documents that are written back ---------------------------------------------
+// A call that changes a document writes it only when nothing of it is lost:
+// the text was read whole and what is written reads back as the tree it was
+// written from.
+inline constexpr const char* kXMLContentAfterRoot = "XML document has content after its root element";
+inline constexpr const char* kXMLUnnamedElement = "XML document has an element without a name";
+inline constexpr const char* kXMLNoReadBack = "XML document would not read back as written";
+
+// Create for a document that is to be written back: throws
+// kXMLContentAfterRoot unless nothing but blanks and comments follow its root
+// (the reader ignores whatever does).
+std::unique_ptr<TXMLNode> CreateWhole(std::string_view text);
+// A record of the tree that two trees share exactly when each of their nodes
+// has the same type, name and value, the same declarations and attributes,
+// and the same children (texts without a byte do not count: they are not
+// written). Throws kXMLUnnamedElement for an element without a name, which
+// cannot be written. Counted as a buffer of the bound in force.
+std::string TreeImage(const TXMLNode* root);
+// Throws kXMLNoReadBack unless text, read by CreateWhole, gives a tree of that
+// image.
+void CheckReadsBack(std::string_view text, std::string_view image);
+
 // Escapes used by the serializer and the parser.
 // Decoding (UnescapeText, UnescapeAttribute: the same rules): "&lt;", "&gt;",
 // "&amp;", "&quot;", "&apos;", and "&#d;" / "&#xh;" for a character that
@@ -328,7 +416,12 @@ std::string UnescapeAttribute(std::string_view text);
 // 0xC0-0xFF), and whether a text is a non-empty run of them.
 bool IsXMLNameChar(unsigned char c);
 bool IsXMLName(std::string_view name);
-// Throws "'<name>' is not a valid XML name" unless IsXMLName(name).
+// Whether a name may begin with byte c: a letter, "_" or ":" (the reader
+// also takes names that begin with a digit, "$", "%", "-", "." or "@").
+bool IsXMLNameStart(unsigned char c);
+// Throws "'<name>' is not a valid XML name" unless IsXMLName(name) and the
+// name begins with IsXMLNameStart: a name that is written must be one that
+// other readers take too.
 void CheckXMLName(std::string_view name);
 // Throws "XML nesting is deeper than 512 levels" when the tree of root, put
 // into parent's ChildNodes, would hold a node deeper than the parser reads, so

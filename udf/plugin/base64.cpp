@@ -1,5 +1,7 @@
 #include "base64.h"
 
+#include "core/xmls.h"
+
 #include <array>
 #include <cstdint>
 
@@ -28,7 +30,11 @@ constexpr std::array<uint8_t, 256> kTable = MakeTable();
 std::string Base64Encode(std::string_view bytes) {
     const std::size_t groups = (bytes.size() + 2) / 3;
     const std::size_t chars = groups * 4;
-    std::string out(chars + chars / kLine * 2, '\0');
+    const std::size_t size = chars + chars / kLine * 2;
+    TXMLMemoryCharge charge;
+    charge.Hold(size);
+    charge.Keep();
+    std::string out(size, '\0');
     char* o = out.data();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t left = bytes.size();
@@ -59,6 +65,9 @@ std::string Base64Encode(std::string_view bytes) {
 
 std::string Base64Decode(std::string_view text) {
     std::string out;
+    TXMLMemoryCharge charge;
+    charge.Hold(text.size() / 4 * 3 + 3);
+    charge.Keep();
     out.resize(text.size() / 4 * 3 + 3);
     char* o = out.data();
     uint8_t q[4] = {0, 0, 0, 0};

@@ -1,6 +1,8 @@
 #include "blob_io.h"
 
 #include <algorithm>
+
+#include "core/xmls.h"
 #include <cstring>
 
 namespace zv::udf {
@@ -30,13 +32,18 @@ std::optional<std::string> ReadBlobBytes(const TBlob& blob, std::size_t limit) {
     // The claimed size only sizes the first buffer; one byte more lets the final
     // "nothing more" answer arrive without growing it.
     const std::size_t claimed = blob.TotalSize > 0 ? static_cast<std::size_t>(blob.TotalSize) : 0;
+    // The bytes count against the memory of the call while the call lives.
+    TXMLMemoryCharge charge;
+    charge.Hold(std::min(claimed, limit) + 1);
     buf.resize(std::min(claimed, limit) + 1);
     std::size_t n = 0;
     unsigned empty = 0;
     for (;;) {
         if (n == buf.size()) {
             if (n > limit) break;
-            buf.resize(std::min(std::max(n * 2, std::size_t{65536}), limit + 1));
+            const std::size_t next = std::min(std::max(n * 2, std::size_t{65536}), limit + 1);
+            charge.Add(next);
+            buf.resize(next);
         }
         const std::size_t want = std::min(buf.size() - n, kMaxRequest);
         unsigned short got = 0;
@@ -51,6 +58,7 @@ std::optional<std::string> ReadBlobBytes(const TBlob& blob, std::size_t limit) {
     }
     if (n > limit) return std::nullopt;
     buf.resize(n);
+    charge.Keep();
     return buf;
 }
 

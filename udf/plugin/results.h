@@ -16,9 +16,11 @@
 
 namespace zv::udf {
 
-// The declared length of every text result; the server would cut a longer one
-// silently or fail the statement, so the library refuses it itself.
-inline constexpr std::size_t kMaxTextResult = 32767;
+// The longest text result the server hands on: results are declared
+// CSTRING(32767), but the server passes them on as a VARCHAR, which holds at
+// most 32,765 bytes. It would cut a longer one silently or fail the statement,
+// so the library refuses it itself.
+inline constexpr std::size_t kMaxTextResult = 32765;
 
 // Raised when a text result would exceed kMaxTextResult.
 class ResultTooLong : public std::length_error {
@@ -40,15 +42,43 @@ std::string CurrentErrorMessage();
 // The text of a value parameter: a null pointer counts as the empty text.
 inline std::string_view ValueText(const char* s) { return s ? std::string_view(s) : std::string_view(); }
 
+// The memory that all calls of the process hold together: trees, documents read
+// and texts written. The server runs every attachment in one process, so no
+// number of statements at once can take its memory. Its size in MiB comes from
+// the environment variable ZORVENA_XML_MEMORY when the module loads (default
+// 1024, see MemoryBudgetBytes).
+TXMLMemoryBudget& ProcessMemoryBudget();
+inline constexpr std::size_t kDefaultMemoryBudget = std::size_t{1} << 30;
+// The budget a value of ZORVENA_XML_MEMORY gives: a whole number of MiB from 1
+// on; anything else (none included) gives the default.
+std::size_t MemoryBudgetBytes(const char* mib);
+
 // Every guard below runs its work under one memory bound: the trees a call makes
-// hold at most kXMLMaxCallMemory together, so no statement can take the server's
-// memory. The work frees its trees before it returns.
+// hold at most kXMLMaxCallMemory together, and all it holds counts against the
+// process budget, so no statement can take the server's memory. A call over
+// either fails with "XML document is too large". The work frees its trees
+// before it returns; the bound gives the budget back however the call ends.
+
+// The memory bound of one call, on the process budget. The allocator keeps
+// freed memory for its thread to use again rather than give it back to the
+// system, so the calls of many server threads would keep far more than they
+// hold at once: a call that held much hands it back as it ends.
+class CallBound {
+public:
+    CallBound() : bound_(kXMLMaxCallMemory, &ProcessMemoryBudget()) {}
+    ~CallBound();
+    CallBound(const CallBound&) = delete;
+    CallBound& operator=(const CallBound&) = delete;
+
+private:
+    TXMLMemoryBound bound_;
+};
 
 // Text results that report failures as their message.
 template <class Work>
 char* MessageResult(Work&& work) noexcept {
     try {
-        const TXMLMemoryBound bound;
+        const CallBound bound;
         std::optional<std::string> r = work();
         return r ? TextResult(*r) : nullptr;
     } catch (...) {
@@ -64,7 +94,7 @@ char* MessageResult(Work&& work) noexcept {
 template <class Work>
 char* NullOnErrorResult(Work&& work) noexcept {
     try {
-        const TXMLMemoryBound bound;
+        const CallBound bound;
         std::optional<std::string> r = work();
         return r ? TextResult(*r) : nullptr;
     } catch (...) {
@@ -76,7 +106,7 @@ char* NullOnErrorResult(Work&& work) noexcept {
 template <class T, class Work>
 T ValueResult(Work&& work) noexcept {
     try {
-        const TXMLMemoryBound bound;
+        const CallBound bound;
         return work();
     } catch (...) {
         return T{};
@@ -90,7 +120,7 @@ template <class Work>
 TISC_TIMESTAMP* TimestampValueResult(Work&& work) noexcept {
     TISC_TIMESTAMP value = kZeroTimestamp;
     try {
-        const TXMLMemoryBound bound;
+        const CallBound bound;
         value = work();
     } catch (...) {
         value = kZeroTimestamp;
@@ -105,15 +135,16 @@ inline void NoBlobResult(TBlob* out) noexcept {
     if (out != nullptr) out->BlobHandle = nullptr;
 }
 
-// Blob results: the work gives the bytes to write, or nothing; nothing and a
-// failure (not reported) give SQL NULL.
+// Blob results: the work gives the bytes to write, or nothing; nothing, a
+// failure (not reported) and bytes more than a blob input may hold (the
+// library could not read them back) give SQL NULL.
 template <class Work>
 void BlobResult(TBlob* out, Work&& work) noexcept {
     if (!HasOutBlob(out)) return NoBlobResult(out);
     try {
-        const TXMLMemoryBound bound;
+        const CallBound bound;
         std::optional<std::string> r = work();
-        if (r) {
+        if (r && r->size() <= kBlobReadLimit) {
             WriteBlob(*out, *r);
             return;
         }

@@ -58,6 +58,16 @@ Doc TextDocument(const char* doc) { return Doc(doc); }
 
 std::unique_ptr<TXMLNode> Parse(std::string_view doc) { return TXMLNode::Create(doc); }
 
+// The text of a changed tree, given only when it reads back as that tree; the
+// tree goes first, so the two are never held at once.
+std::string WrittenBack(std::unique_ptr<TXMLNode> root) {
+    std::string out = root->GetXML();
+    const std::string image = zv::TreeImage(root.get());
+    root.reset();
+    zv::CheckReadsBack(out, image);
+    return out;
+}
+
 // ---- get ---------------------------------------------------------------------------
 
 Text GetValue(const Doc& doc, const char* path) {
@@ -106,9 +116,9 @@ Text SetValue(const Doc& doc, const char* path, std::string_view value) {
         fresh = NewDocument(path);
         text = fresh;
     }
-    auto root = Parse(text);
+    auto root = zv::CreateWhole(text);
     root->SetValue(path, value);
-    return root->GetXML();
+    return WrittenBack(std::move(root));
 }
 
 std::string IntegerValue(const int32_t* v) { return zv::udf::IntegerToText(v ? *v : 0); }
@@ -134,16 +144,16 @@ Text Sub(const Doc& doc, const char* path) {
 template <class ReadInsert>
 Text Insert(const Doc& doc, const char* path, ReadInsert&& readInsert) {
     if (!doc) return std::nullopt;
-    auto root = Parse(*doc);
+    auto root = zv::CreateWhole(*doc);
     TXMLNode* node = root->SelectNode(path);
     if (node == nullptr) return std::nullopt;
     const Doc ins = readInsert();
     if (!ins) return std::nullopt;
-    auto inserted = Parse(*ins);
+    auto inserted = zv::CreateWhole(*ins);
     if (node->ChildNodes == nullptr) throw zv::EXMLError("An attribute takes no child nodes");
     zv::CheckNestingBelow(node, inserted.get());
     node->ChildNodes->Append(std::move(inserted));
-    return root->GetXML();
+    return WrittenBack(std::move(root));
 }
 
 // ---- count, path, find -----------------------------------------------------------------

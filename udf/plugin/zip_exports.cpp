@@ -58,9 +58,12 @@ XML_EXPORT char* bunzips(TBlob* blob) {
     });
 }
 
+// A blob result may hold no more than a blob input: unpacking stops there.
 XML_EXPORT void sunzipb(const char* text, TBlob* out) {
     if (text == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, [&]() -> std::optional<std::string> { return zv::udf::DecompressFromBase64(text); });
+    BlobResult(out, [&]() -> std::optional<std::string> {
+        return zv::udf::DecompressFromBase64(text, zv::udf::kBlobReadLimit);
+    });
 }
 
 XML_EXPORT void bunzipb(TBlob* blob, TBlob* out) {
@@ -68,7 +71,7 @@ XML_EXPORT void bunzipb(TBlob* blob, TBlob* out) {
     BlobResult(out, [&]() -> std::optional<std::string> {
         auto text = ReadBlobText(*blob);
         if (!text) return std::nullopt;
-        return zv::udf::DecompressFromBase64(*text);
+        return zv::udf::DecompressFromBase64(*text, zv::udf::kBlobReadLimit);
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include "base64.h"
 
+#include "core/xmls.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -53,6 +55,9 @@ std::string CompressToBase64(std::string_view bytes) {
     thread_local DeflateState state;
     z_stream& z = state.Fresh();
     std::string packed;
+    // Every buffer counts against the memory of the call while the call lives.
+    TXMLMemoryCharge charge;
+    charge.Hold(deflateBound(&z, static_cast<uLong>(bytes.size())));
     packed.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
     z.next_out = reinterpret_cast<Bytef*>(packed.data());
     std::size_t outLeft = packed.size();
@@ -74,12 +79,14 @@ std::string CompressToBase64(std::string_view bytes) {
         if (rc != Z_OK && rc != Z_BUF_ERROR) throw std::bad_alloc();
         if (outLeft == 0) {
             const std::size_t used = packed.size();
+            charge.Add(used * 2 + 64);
             packed.resize(used * 2 + 64);
             outLeft = packed.size() - used;
             z.next_out = reinterpret_cast<Bytef*>(packed.data() + used);
         }
     }
     packed.resize(packed.size() - outLeft);
+    charge.Keep();
     return Base64Encode(packed);
 }
 
@@ -87,14 +94,19 @@ std::string Inflate(std::string_view stream, std::size_t limit) {
     if (stream.empty()) return {};
     InflateStream s;
     std::string out;
-    out.resize(std::min(limit + 1, std::max<std::size_t>(16384, stream.size() * 4)));
+    TXMLMemoryCharge charge;
+    const std::size_t first = std::min(limit + 1, std::max<std::size_t>(16384, stream.size() * 4));
+    charge.Hold(first);
+    out.resize(first);
     std::size_t produced = 0;
     const auto* in = reinterpret_cast<const Bytef*>(stream.data());
     std::size_t inLeft = stream.size();
     for (;;) {
         if (produced == out.size()) {
             if (produced > limit) throw EZipError();
-            out.resize(std::min(limit + 1, produced * 2));
+            const std::size_t next = std::min(limit + 1, produced * 2);
+            charge.Add(next);
+            out.resize(next);
         }
         const std::size_t inPiece = std::min(inLeft, kSlice);
         const std::size_t outPiece = std::min(out.size() - produced, kSlice);
@@ -117,6 +129,7 @@ std::string Inflate(std::string_view stream, std::size_t limit) {
     }
     if (produced > limit) throw EZipError();
     out.resize(produced);
+    charge.Keep();
     return out;
 }
 

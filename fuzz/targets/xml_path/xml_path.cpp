@@ -36,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 1: {
         doc->SetValue(path, value);
+        // The check every setter's result passes before it is written.
+        try {
+          zv::CheckReadsBack(doc->GetXML(), zv::TreeImage(doc.get()));
+        } catch (const zv::EXMLError&) {
+        }
         // Whatever the path and value, the document stays well formed: it parses
         // again, and from then on it reads back as written.
         if (writable) {

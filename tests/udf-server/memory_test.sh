@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The memory of a real server under the heaviest calls: on a Firebird 3 server
+# of its own (fbserver.sh), with the module's default budget, 16 attachments at
+# once each set, count, get, cut out, insert into itself and zip a 16 MiB
+# document of its own, and read one of tiny elements that no call may take. Every call must be answered (its result, or the failure
+# result of "XML document is too large"), no stored document may be lost, and
+# the server's peak resident memory must stay at 1.5 GiB or below.
+#   memory_test.sh <cmake> <build folder>
+set -euo pipefail
+source "$(dirname "$0")/fbserver.sh"
+fb_setup "$1" "$2"
+fb_start
+
+ATTACHMENTS=16
+ROUNDS=3
+fb_database
+
+# A document of exactly 16 MiB: rows of four attributes and a text, one <p>
+# that fills it up, then <last>. It goes to the server packed (about 20 KB of
+# base64 in four pieces, each within a text parameter) and is unpacked there.
+read -r CHILDREN PACKED < <(python3 - <<'PY'
+import base64, zlib
+row = b'<row id="1234567" film="Film" hall="2" price="250,00">sold</row>'
+head, tail = b'<r>', b'<last>end</last></r>'
+limit = 16 << 20
+rows = (limit - len(head) - len(tail) - 7) // len(row)
+fill = b'<p>' + b'x' * (limit - len(head) - len(tail) - 7 - rows * len(row)) + b'</p>'
+doc = head + row * rows + fill + tail
+assert len(doc) == limit
+quarter = limit // 4
+pieces = [base64.b64encode(zlib.compress(doc[i:i + quarter], 9)).decode() for i in range(0, limit, quarter)]
+assert all(len(p) < 32000 for p in pieces)
+print(rows + 2, " || ".join("sunzipb('%s')" % p for p in pieces))
+PY
+)
+# And one of some 3.3 million tiny elements: over the bound of one call.
+TINY=$(python3 - <<'PY'
+import base64, zlib
+limit = 16 << 20
+doc = b'<r>' + b'x<a/>' * ((limit - 7) // 5) + b'</r>'
+quarter = (len(doc) + 3) // 4
+print(" || ".join("sunzipb('%s')" % base64.b64encode(zlib.compress(doc[i:i + quarter], 9)).decode()
+                  for i in range(0, len(doc), quarter)))
+PY
+)
+{
+  echo "create table DOCS (ID integer not null primary key, DOC blob sub_type text character set win1251);"
+  echo "commit;"
+  for id in $(seq "$ATTACHMENTS"); do echo "insert into DOCS values ($id, $PACKED);"; done
+  echo "insert into DOCS values (0, $TINY);"
+  echo "commit;"
+  echo "set list on;"
+  echo "select count(*) as STORED from DOCS where octet_length(DOC) >= $((16 << 20)) - 7;"
+} > "$ROOT/table.sql"
+isql -ch WIN1251 "$DB" -i "$ROOT/table.sql" > "$ROOT/table.log" 2>&1 || fail "table: $(cat "$ROOT/table.log")"
+grep -Eq "^STORED +$((ATTACHMENTS + 1))$" "$ROOT/table.log" || fail "documents not stored: $(cat "$ROOT/table.log")"
+
+# Each attachment on its own row. A call is answered with its result or with
+# its failure result (NULL, 0, the message); anything else is BAD.
+client() {
+  local id=$1
+  cat > "$ROOT/client$id.sql" <<SQL
+set list on;
+set term ^;
+execute block returns (DONE integer, REFUSED integer, BAD integer) as
+  declare i integer = 0;
+  declare n integer;
+  declare m integer;
+  declare t varchar(100);
+begin
+  DONE = 0; REFUSED = 0; BAD = 0;
+  while (i < $ROUNDS) do begin
+    update DOCS set DOC = coalesce(xmlbssetb(DOC, 'r/last', 'v' || :i), DOC) where ID = $id;
+    select xmlbncnt(DOC, 'r') from DOCS where ID = $id into :n;
+    if (n = $CHILDREN) then DONE = DONE + 1;
+    else if (n = 0) then REFUSED = REFUSED + 1;
+    else BAD = BAD + 1;
+    select xmlbgets(DOC, 'r/last') from DOCS where ID = $id into :t;
+    if (t = 'end' or t starting with 'v') then DONE = DONE + 1;
+    else if (t = 'XML document is too large') then REFUSED = REFUSED + 1;
+    else BAD = BAD + 1;
+    select octet_length(xmlbsubb(DOC, 'r')), octet_length(DOC) from DOCS where ID = $id into :n, :m;
+    if (n = m) then DONE = DONE + 1;
+    else if (n is null) then REFUSED = REFUSED + 1;
+    else BAD = BAD + 1;
+    -- Twice 16 MiB is more than a blob result may hold: always NULL.
+    select octet_length(xmlbbinsb(DOC, DOC, 'r')) from DOCS where ID = $id into :n;
+    if (n is null) then DONE = DONE + 1; else BAD = BAD + 1;
+    select octet_length(bunzipb(bzipb(DOC))), octet_length(DOC) from DOCS where ID = $id into :n, :m;
+    if (n = m) then DONE = DONE + 1;
+    else if (n is null) then REFUSED = REFUSED + 1;
+    else BAD = BAD + 1;
+    -- The document of tiny elements is refused by every call.
+    select xmlbncnt(DOC, 'r') from DOCS where ID = 0 into :n;
+    if (n = 0) then REFUSED = REFUSED + 1; else BAD = BAD + 1;
+    select xmlbgets(DOC, 'r/a') from DOCS where ID = 0 into :t;
+    if (t = 'XML document is too large') then REFUSED = REFUSED + 1; else BAD = BAD + 1;
+    i = i + 1;
+  end
+  suspend;
+end^
+set term ;^
+SQL
+  isql -ch UTF8 "$DB" -i "$ROOT/client$id.sql" > "$ROOT/client$id.out" 2>&1
+}
+PIDS=()
+for id in $(seq "$ATTACHMENTS"); do
+  client "$id" &
+  PIDS+=($!)
+done
+for id in $(seq "$ATTACHMENTS"); do
+  wait "${PIDS[$((id - 1))]}" || fail "attachment $id: $(cat "$ROOT/client$id.out")"
+done
+
+done_total=0
+refused_total=0
+for id in $(seq "$ATTACHMENTS"); do
+  out=$ROOT/client$id.out
+  grep -Eq '^BAD +0$' "$out" || fail "attachment $id: $(cat "$out")"
+  d=$(awk '$1 == "DONE" {print $2}' "$out")
+  r=$(awk '$1 == "REFUSED" {print $2}' "$out")
+  [ $((d + r)) -eq $((ROUNDS * 7)) ] || fail "attachment $id: not every call answered: $(cat "$out")"
+  done_total=$((done_total + d))
+  refused_total=$((refused_total + r))
+done
+
+# Every document is still whole: all its rows, the last set value or the first.
+cat > "$ROOT/check.sql" <<SQL
+set list on;
+select count(*) as WHOLE from DOCS
+ where ID > 0 and xmlbncnt(DOC, 'r') = $CHILDREN
+   and xmlbgets(DOC, 'r/last') in ('end', 'v0', 'v1', 'v2')
+   and octet_length(DOC) between $((16 << 20)) - 1 and $((16 << 20));
+SQL
+isql "$DB" -i "$ROOT/check.sql" > "$ROOT/check.out" 2>&1 || fail "check: $(cat "$ROOT/check.out")"
+grep -Eq "^WHOLE +$ATTACHMENTS$" "$ROOT/check.out" || fail "documents lost: $(cat "$ROOT/check.out")"
+
+peak_kib=$(awk '$1 == "VmHWM:" {print $2}' "/proc/$SERVER_PID/status")
+peak_mib=$((peak_kib / 1024))
+echo "server peak resident memory: $peak_mib MiB; calls done: $done_total, refused as too large: $refused_total"
+[ "$peak_mib" -le 1536 ] || fail "server peak resident memory $peak_mib MiB is over 1536 MiB"
+echo "PASS: $ATTACHMENTS attachments on 16 MiB documents"
