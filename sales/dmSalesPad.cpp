@@ -234,9 +234,13 @@ void TSalesPadDM::addTicketsExecute(int count, const char* noSeansText)
         if (UseBlank(w->settingsFile())) {
             QString seria;
             std::int32_t number = ReadBlank(seria);
+            if (!sales::BlankBatchFits(number, count)) {
+                zv::MessageBox::error(w, sales::BlankLimitText());
+                return;
+            }
             AddTickets(count, seria, number);
             // One number is left out between batches: the next batch starts one further on.
-            WriteBlank(seria, number + 1);
+            WriteBlank(seria, sales::BlankNumberAfter(number));
         } else {
             std::int32_t none = 0;
             AddTickets(count, QString(), none);

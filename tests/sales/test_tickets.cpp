@@ -126,6 +126,42 @@ TEST_F(Tickets, FormsInUseNumberTheBatchAndSkipOneNumber)
               u("АБ-100 АБ-101 АБ-102 АБ-103 АБ-104 АБ-106"));
 }
 
+TEST_F(Tickets, FormNumbersStopAtTheLargestNumber)
+{
+    struct Case {
+        int start, count;
+        QStringList numbers; // the rows' form numbers; none: the batch is refused
+        const char* stored;
+    };
+    const Case cases[] = {
+        {2147483646, 1, {u("2147483646")}, "2147483647"},
+        {2147483646, 5, {}, "2147483646"},
+        {2147483647, 1, {u("2147483647")}, "2147483647"},
+        {2147483647, 5, {}, "2147483647"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " + " << c.count);
+        setForms("true", "АБ", c.start);
+        TInputSeansData* w = openOnSeance();
+        (c.count == 1 ? w->DM().actnOneTicket : w->DM().actnFiveTickets)->trigger();
+        QStringList numbers;
+        for (int r = 1; r < rows(w).RowCount(); ++r)
+            if (!rows(w).isEmptyRow(r))
+                numbers << rows(w).text(r, tcNumber);
+        EXPECT_EQ(numbers, c.numbers);
+        EXPECT_EQ(w->ticketsModified(), !c.numbers.isEmpty());
+        EXPECT_EQ(shownTexts(), c.numbers.isEmpty()
+                                    ? QStringList{u("Номер бланка не может быть больше 2147483647: билеты не "
+                                                    "добавлены. Задайте новую серию и начальный номер бланка.")}
+                                    : QStringList{});
+        EXPECT_NE(zvtest::readAll(settingsFile()).indexOf(QByteArray("\nNumber=") + c.stored + "\n"), -1)
+            << zvtest::readAll(settingsFile()).toStdString();
+        w->setTicketsModified(false);
+        delete w;
+        flush();
+    }
+}
+
 TEST_F(Tickets, WithoutFormsNoSeriesOrNumberAndTheSettingsUntouched)
 {
     for (const char* use : {"", "True"}) {
