@@ -294,7 +294,7 @@ TEST_F(Tickets, AFailingInsertKeepsTheMarkAndTheRowNew)
     zv::MessageBox::clearShown();
     zv::MessageBox::queueAnswer(TMsgButton::No);
     click(w, node(w, {u("Ролан")}));
-    EXPECT_EQ(shownTexts(), QStringList{TInputSeansData::UnsavedQuestion()});
+    EXPECT_EQ(shownTexts(), QStringList{kUnsavedQuestion});
     // Mended and saved again: the row is inserted now, once.
     rows(w).setObject(1, tcType, rows(w).typeId(2));
     zv::MessageBox::clearShown();
@@ -518,7 +518,7 @@ TEST_F(Tickets, ReturnRefusesUnsavedRowsAndAsksBeforeDroppingThem)
     zv::MessageBox::queueAnswer(TMsgButton::No);
     w->DM().actnResetTickets->trigger();
     EXPECT_EQ(shownTexts(), (QStringList{u("ВНИМАНИЕ!!!\r\nТекущий билет будет возвращен. Продолжить?"),
-                                         TInputSeansData::UnsavedQuestion()}));
+                                         kUnsavedQuestion}));
     EXPECT_EQ(scalar(u("select count(*) from SELE_TICKETS where RETURNED = 1")), u("0"));
     EXPECT_EQ(rows(w).RowCount(), 3);
     EXPECT_TRUE(w->ticketsModified());
@@ -589,7 +589,7 @@ TEST_F(Tickets, HideReturnedAsksBeforeDroppingUnsavedRows)
     zv::MessageBox::clearShown();
     zv::MessageBox::queueAnswer(TMsgButton::No);
     w->DM().actnHideReset->trigger();
-    EXPECT_EQ(shownTexts(), QStringList{TInputSeansData::UnsavedQuestion()});
+    EXPECT_EQ(shownTexts(), QStringList{kUnsavedQuestion});
     EXPECT_FALSE(w->DM().actnHideReset->isChecked());
     EXPECT_EQ(rows(w).RowCount(), 5);
 

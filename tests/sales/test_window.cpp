@@ -158,7 +158,7 @@ TEST_F(InputWindow, UnsavedSalesQuestion)
         }
         ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
         EXPECT_EQ(zv::MessageBox::shown()[0].kind, zv::TMsgKind::Confirmation);
-        EXPECT_EQ(zv::MessageBox::shown()[0].text, TInputSeansData::UnsavedQuestion());
+        EXPECT_EQ(zv::MessageBox::shown()[0].text, kUnsavedQuestion);
         if (c.way != Way::Close || !yes) {
             EXPECT_EQ(w->ticketsModified(), !yes);
             delete w;
