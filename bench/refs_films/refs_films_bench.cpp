@@ -45,8 +45,8 @@ Fixture& Data()
 
 void noCallBack(TWindowRef) {}
 
-// Every row and column read as the window reads them, through the database layer.
-void BM_ReadRowsThroughTheDatabaseLayer(benchmark::State& state)
+// Every row and column read through the database layer by name, as lists once read them.
+void BM_ReadRowsByName(benchmark::State& state)
 {
     Fixture& f = Data();
     for (auto _ : state) {
@@ -60,6 +60,32 @@ void BM_ReadRowsThroughTheDatabaseLayer(benchmark::State& state)
             benchmark::DoNotOptimize(q.fieldByName(QStringLiteral("ud_number")).asString());
             benchmark::DoNotOptimize(q.fieldByName(QStringLiteral("ext_id")).asInt64());
             benchmark::DoNotOptimize(q.fieldByName(QStringLiteral("korr_date")).asDateTime());
+        }
+        q.close();
+        f.db.trRead.Commit();
+        if (rows != kFilms)
+            state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFilms);
+}
+
+// Every row and column read as the window reads them, through the database layer: the floor.
+void BM_ReadRowsThroughTheDatabaseLayer(benchmark::State& state)
+{
+    Fixture& f = Data();
+    for (auto _ : state) {
+        f.db.trRead.StartTransaction();
+        zv::TQuery q(f.db.db, f.db.trRead);
+        q.setSQL(QStringLiteral("select film_name, ud_number, ext_id, korr_date from films"));
+        q.ExecQuery();
+        const int name = q.fieldIndex(QStringLiteral("film_name")), number = q.fieldIndex(QStringLiteral("ud_number")),
+                  id = q.fieldIndex(QStringLiteral("ext_id")), date = q.fieldIndex(QStringLiteral("korr_date"));
+        int rows = 0;
+        for (; !q.eof(); q.next(), ++rows) {
+            benchmark::DoNotOptimize(q.field(name).asString());
+            benchmark::DoNotOptimize(q.field(number).asString());
+            benchmark::DoNotOptimize(q.field(id).asInt64());
+            benchmark::DoNotOptimize(q.field(date).asDateTime());
         }
         q.close();
         f.db.trRead.Commit();
@@ -84,6 +110,7 @@ void BM_OpenFilmDirectory(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFilms);
 }
 
+BENCHMARK(BM_ReadRowsByName)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadRowsThroughTheDatabaseLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OpenFilmDirectory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -1,5 +1,5 @@
 // A seance of 2,000 sales: the grid's load (layout file, query, rows, model) against the bare
-// query reading the same columns, on the same embedded database in the same run.
+// query reading the same columns by position, on the same embedded database in the same run.
 #include "sales/TicketGrid.h"
 #include "testdb.h"
 
@@ -54,10 +54,13 @@ void BM_BareQuery(benchmark::State& state)
         zv::TQuery q(f.t.db, f.t.trRead);
         q.setSQL(sql);
         q.ExecQuery();
+        int at[std::size(columns)];
+        for (size_t i = 0; i < std::size(columns); ++i)
+            at[i] = q.fieldIndex(QLatin1String(columns[i]));
         int n = 0;
         for (; !q.eof(); q.next(), ++n)
-            for (const char* c : columns)
-                benchmark::DoNotOptimize(q.fieldByName(QLatin1String(c)));
+            for (int i : at)
+                benchmark::DoNotOptimize(q.field(i));
         q.close();
         f.t.trRead.setActive(false);
         if (n != kSales)
