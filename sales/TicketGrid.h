@@ -106,6 +106,8 @@ public:
     void setRows(std::vector<TTicketRow> rows);
     // Back to the 2-row state with the given header row.
     void reset(const TTicketLayout& layout);
+    // The header row alone; the rows stay.
+    void setLayout(const TTicketLayout& layout);
     const TTicketLayout& layout() const { return FLayout; }
 
     bool modified() const { return FModified; }
@@ -237,6 +239,8 @@ protected:
 
 private:
     void applyLayout();
+    // The layout file; one it cannot read leaves the grid cleared to the program's own layout and raises.
+    TTicketLayout readLayout();
 
     TTicketGridModel* FRows;
     zv::TDatabase* FDB = nullptr;
