@@ -220,6 +220,9 @@ void TTicketGridModel::setRows(std::vector<TTicketRow> rows)
 
 void TTicketGridModel::setLayout(const TTicketLayout& layout)
 {
+    // A changed header makes the view lay itself out and repaint whole: only when it changed.
+    if (layout == FLayout)
+        return;
     FLayout = layout;
     emit headerDataChanged(Qt::Horizontal, 0, kTicketColumnCount - 1);
 }

@@ -106,7 +106,7 @@ public:
     void setRows(std::vector<TTicketRow> rows);
     // Back to the 2-row state with the given header row.
     void reset(const TTicketLayout& layout);
-    // The header row alone; the rows stay.
+    // The header row alone (nothing when it is the same); the rows stay.
     void setLayout(const TTicketLayout& layout);
     const TTicketLayout& layout() const { return FLayout; }
 

@@ -251,6 +251,21 @@ TEST_F(GridTest, AMalformedLayoutFileIsAnErrorAndNoHugeGrid)
     EXPECT_EQ(grid->rows().headerData(tcSection, Qt::Horizontal).toString(), QStringLiteral("Зона"));
 }
 
+// Loading again with the same layout file leaves the header alone; a changed file retitles it.
+TEST_F(GridTest, AReloadTellsTheHeaderOnlyWhenTheLayoutChanged)
+{
+    sale(1, 1, 150, At(2026, 12, 12, 17, 59));
+    grid->setLayoutFile(layoutFile("11,2\n3,0,Зона\n"));
+    ASSERT_EQ(grid->LoadTickets(seans, 12, 20, false), 1);
+    QSignalSpy spy(&grid->rows(), &QAbstractItemModel::headerDataChanged);
+    ASSERT_EQ(grid->LoadTickets(seans, 12, 20, false), 1);
+    EXPECT_EQ(spy.count(), 0);
+    grid->setLayoutFile(layoutFile("11,2\n3,0,Сектор\n"));
+    ASSERT_EQ(grid->LoadTickets(seans, 12, 20, false), 1);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(grid->rows().headerData(tcSection, Qt::Horizontal).toString(), QStringLiteral("Сектор"));
+}
+
 TEST_F(GridTest, RowsAppendRemoveAndSelection)
 {
     TTicketGridModel& rows = grid->rows();
