@@ -84,6 +84,16 @@ QString FormatFixed2(double value, int width, const QString& decimalPoint)
     char buf[352];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
     const qsizetype n = r.ptr - buf;
+    if (decimalPoint.size() == 1) { // the usual case: one allocation, no growing
+        const qsizetype pad = std::max<qsizetype>(width - n, 0);
+        QString text(pad + n, Qt::Uninitialized);
+        QChar* out = text.data();
+        for (qsizetype i = 0; i < pad; ++i)
+            *out++ = QLatin1Char(' ');
+        for (qsizetype i = 0; i < n; ++i)
+            *out++ = buf[i] == '.' ? decimalPoint.at(0) : QLatin1Char(buf[i]);
+        return text;
+    }
     QString text;
     text.reserve(std::max<qsizetype>(n, width) + decimalPoint.size());
     for (qsizetype i = n; i < width; ++i)

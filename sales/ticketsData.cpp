@@ -57,10 +57,46 @@ void appendPadded(QString& out, int value, int width)
     out += QLatin1String(buf, r.ptr);
 }
 
+// `width` digits of a value known to fit them.
+void putDigits(QChar*& out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = QLatin1Char(static_cast<char>('0' + value % 10));
+        value /= 10;
+    }
+    out += width;
+}
+
 void formatSaleMoment(double dateTime, const TSeparators& sep, QString* date, QString* time)
 {
     int y, mo, d, h, mi, s, ms;
     zv::DecodeDateTime(dateTime, y, mo, d, h, mi, s, ms);
+    const auto within = [](int v, int limit) { return v >= 0 && v < limit; };
+    // The usual case in one allocation each; anything else through the general path below.
+    if (within(y, 10000) && within(mo, 100) && within(d, 100) && within(h, 100) && within(mi, 100) &&
+        within(s, 100) && within(ms, 1000) && sep.time.size() == 1) {
+        if (date) {
+            *date = QString(10, Qt::Uninitialized);
+            QChar* p = date->data();
+            putDigits(p, d, 2);
+            *p++ = QLatin1Char('.');
+            putDigits(p, mo, 2);
+            *p++ = QLatin1Char('.');
+            putDigits(p, y, 4);
+        }
+        if (time) {
+            *time = QString(12, Qt::Uninitialized);
+            QChar* p = time->data();
+            putDigits(p, h, 2);
+            *p++ = sep.time.at(0);
+            putDigits(p, mi, 2);
+            *p++ = sep.time.at(0);
+            putDigits(p, s, 2);
+            *p++ = QLatin1Char('.');
+            putDigits(p, ms, 3);
+        }
+        return;
+    }
     if (date) {
         date->clear();
         date->reserve(10);
