@@ -189,8 +189,9 @@ public:
     // the grid is then in the same 2-row state with the program's own layout. The modified
     // flag is left as it is.
     void ClearTicketGrid();
-    // ClearTicketGrid, then the seance's sales from row 1 on (see sales::LoadTickets);
-    // remembers the room's bounds, gives the grid the focus. Returns the number of sales.
+    // As ClearTicketGrid, then the seance's sales from row 1 on (see sales::LoadTickets), the
+    // old rows giving way to the new in one step; remembers the room's bounds, gives the grid
+    // the focus. Returns the number of sales.
     int LoadTickets(std::int64_t seansId, int lineX, int lineY, bool hideReturned);
 
     // Refill the reference lists from the database (also done at each opening of a list
