@@ -994,10 +994,25 @@ void TQuery::next()
 
 const TValue& TQuery::fieldByName(const QString& name) const
 {
-    const auto it = d->fieldIndex.constFind(name.toUpper());
+    return d->row[static_cast<size_t>(fieldIndex(name))];
+}
+
+int TQuery::fieldIndex(const QString& name) const
+{
+    // Most callers already write the name as the server gives it: no upper-cased copy then.
+    auto it = d->fieldIndex.constFind(name);
+    if (it == d->fieldIndex.constEnd())
+        it = d->fieldIndex.constFind(name.toUpper());
     if (it == d->fieldIndex.constEnd())
         throw TFbError(QString::fromUtf8("Поле \"%1\" не найдено").arg(name));
-    return d->row[static_cast<size_t>(*it)];
+    return *it;
+}
+
+const TValue& TQuery::field(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= d->row.size())
+        throw TFbError(QString::fromUtf8("Поля номер %1 нет в запросе").arg(index));
+    return d->row[static_cast<size_t>(index)];
 }
 
 bool TQuery::hasField(const QString& name) const

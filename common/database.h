@@ -177,7 +177,7 @@ private:
 
 // One statement: literal SQL (a select, "execute procedure X (?A, ?B)", or any other).
 // Parameters are written ?NAME and bound by name. Selects are read row by row,
-// columns by name; an executed procedure's outputs are kept after the commit.
+// columns by name or by position; an executed procedure's outputs are kept after the commit.
 class TQuery {
 public:
     TQuery(TDatabase& db, TTransaction& tr);
@@ -198,6 +198,10 @@ public:
 
     const TValue& fieldByName(const QString& name) const;
     bool hasField(const QString& name) const;
+    // A column's position (the first of that name, any case), known once the statement is
+    // prepared: resolve the columns once, then read each row by position with field().
+    int fieldIndex(const QString& name) const;
+    const TValue& field(int index) const;
     QStringList fieldNames() const;
     int recordCount() const { return FRowCount; }
 

@@ -109,15 +109,49 @@ struct TSeansRec {
 // Column lists of the list queries.
 extern const char* const kOrgColumns; // "ORG_ID, OGRN, ORG_NAME, ... CHILD"
 
-// Fills from the current row of a list query, by column name.
+// The positions of a record's columns in an open list query, resolved once before its rows
+// are read (a missing column raises TFbError).
+struct TOrgColumns {
+    explicit TOrgColumns(const TQuery& q);
+    int OrgID, OGRN, OrgName, Mail, Cod, Password, Address, OrgType, ParentID;
+};
+struct TRoomColumns {
+    explicit TRoomColumns(const TQuery& q);
+    int RoomID, RoomName, LineX, LineY, Places;
+};
+struct TDateColumns {
+    explicit TDateColumns(const TQuery& q);
+    int RoomID, SeansDate;
+};
+struct TNonStopColumns {
+    explicit TNonStopColumns(const TQuery& q);
+    int ID, FilmName, PUNumber;
+};
+struct TSeansColumns {
+    // GET_FILMS_ON_ROOM (TOTAL_TICKETS, ANNUL_TICKETS, TOTAL_SUM, DISCOUNT_SUM).
+    static TSeansColumns Films(const TQuery& q);
+    // GET_ALL_SEANSES (TICKETS_TOTAL, TICKETS_ANNUL, TICKETS_SUM, DISCOUNT_SUM).
+    static TSeansColumns AllSeanses(const TQuery& q);
+    int SeansID, FilmName, PUNumber, SeansDate, TotalTickets, AnnulTickets, TotalSum, TotalDiscount;
+    int FilmCount; // -1: the query has no FILM_COUNT
+};
+
+// Fills from the current row of a list query, by column name, or by the positions resolved
+// once for the query.
 TOrgRec OrgRecFromRow(const TQuery& q);    // GET_ORG_LIST, GET_ORGS_ON_HOLDING
+TOrgRec OrgRecFromRow(const TQuery& q, const TOrgColumns& c);
 TRoomRec RoomRecFromRow(const TQuery& q);  // GET_ROOMS_ON_ORG
+TRoomRec RoomRecFromRow(const TQuery& q, const TRoomColumns& c);
 TDateRec DateRecFromRow(const TQuery& q);  // GET_DATE_LIST
+TDateRec DateRecFromRow(const TQuery& q, const TDateColumns& c);
 TNonStopRec NonStopRecFromRow(const TQuery& q); // GET_NON_STOP_FILMS
+TNonStopRec NonStopRecFromRow(const TQuery& q, const TNonStopColumns& c);
 // GET_FILMS_ON_ROOM (TOTAL_TICKETS, ANNUL_TICKETS, TOTAL_SUM, DISCOUNT_SUM).
 TSeansRec SeansRecFromRow(const TQuery& q);
 // GET_ALL_SEANSES (TICKETS_TOTAL, TICKETS_ANNUL, TICKETS_SUM, DISCOUNT_SUM).
 TSeansRec SeansRecFromAllSeansesRow(const TQuery& q);
+// Either list, by the positions of TSeansColumns::Films or ::AllSeanses.
+TSeansRec SeansRecFromRow(const TQuery& q, const TSeansColumns& c);
 
 // The films of a non-stop seance, read inside a read the caller has open on `tr` (it is
 // neither started nor ended here).

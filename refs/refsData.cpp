@@ -159,12 +159,15 @@ std::vector<TFilmRec> ReadFilms(zv::TDatabase& db, zv::TTransaction& trRead)
         q.setSQL(QStringLiteral("select film_name, ud_number, ext_id, korr_date from films"));
         q.ExecQuery();
         std::vector<TFilmRec> films;
+        const int extId = q.fieldIndex(QStringLiteral("ext_id")), name = q.fieldIndex(QStringLiteral("film_name")),
+                  udNumber = q.fieldIndex(QStringLiteral("ud_number")),
+                  korrDate = q.fieldIndex(QStringLiteral("korr_date"));
         for (; !q.eof(); q.next()) {
             TFilmRec f;
-            f.EXT_ID = q.fieldByName(QStringLiteral("ext_id")).asInt64();
-            f.FILM_NAME = AnsiCopy(q.fieldByName(QStringLiteral("film_name")).asString(), 512);
-            f.UD_NUMBER = AnsiCopy(q.fieldByName(QStringLiteral("ud_number")).asString(), 15);
-            const zv::TValue& korr = q.fieldByName(QStringLiteral("korr_date"));
+            f.EXT_ID = q.field(extId).asInt64();
+            f.FILM_NAME = AnsiCopy(q.field(name).asString(), 512);
+            f.UD_NUMBER = AnsiCopy(q.field(udNumber).asString(), 15);
+            const zv::TValue& korr = q.field(korrDate);
             if (!korr.isNull())
                 f.KORR_DATE = DateOfDays(korr.asDateTime());
             films.push_back(std::move(f));

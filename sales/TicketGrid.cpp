@@ -218,6 +218,15 @@ void TTicketGridModel::setRows(std::vector<TTicketRow> rows)
     endResetModel();
 }
 
+void TTicketGridModel::setLayout(const TTicketLayout& layout)
+{
+    // A changed header makes the view lay itself out and repaint whole: only when it changed.
+    if (layout == FLayout)
+        return;
+    FLayout = layout;
+    emit headerDataChanged(Qt::Horizontal, 0, kTicketColumnCount - 1);
+}
+
 void TTicketGridModel::reset(const TTicketLayout& layout)
 {
     beginResetModel();
@@ -393,7 +402,40 @@ void TTicketGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    if (opt.state & QStyle::State_Editing) {
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        return;
+    }
+    // The cells hold one line of plain text: drawn directly, without the style's general item
+    // layout, which measures every text several times and dominates a grid's repaint.
+    painter->save();
+    painter->setClipRect(opt.rect);
+    if (opt.backgroundBrush.style() != Qt::NoBrush)
+        painter->fillRect(opt.rect, opt.backgroundBrush);
+    if (!opt.text.isEmpty()) {
+        QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        painter->setPen(opt.palette.color(group, QPalette::Text));
+        painter->setFont(opt.font);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+        const Qt::Alignment alignment = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
+        const QString shown = opt.fontMetrics.horizontalAdvance(opt.text) > textRect.width()
+                                  ? opt.fontMetrics.elidedText(opt.text, opt.textElideMode, textRect.width())
+                                  : opt.text;
+        painter->drawText(textRect, static_cast<int>(alignment) | Qt::TextSingleLine, shown);
+    }
+    if (opt.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(opt);
+        focus.rect = opt.rect;
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor = opt.palette.color(
+            opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled, QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+    painter->restore();
 }
 
 // ---------------------------------------------------------------- the grid
@@ -470,18 +512,21 @@ void TGrid::setRoomBounds(int lineX, int lineY)
     FLineY = std::max(1, lineY);
 }
 
-void TGrid::ClearTicketGrid()
+TTicketLayout TGrid::readLayout()
 {
-    TTicketLayout layout;
     try {
-        layout = LoadTicketLayout(FLayoutFile);
+        return LoadTicketLayout(FLayoutFile);
     } catch (const ETicketLayoutError&) {
         // The rest of the window relies on the 2-row state: keep it, with our own layout.
         FRows->reset(DefaultTicketLayout());
         applyLayout();
         throw;
     }
-    FRows->reset(layout);
+}
+
+void TGrid::ClearTicketGrid()
+{
+    FRows->reset(readLayout());
     applyLayout();
 }
 
@@ -495,18 +540,15 @@ namespace {
 int TGrid::LoadTickets(std::int64_t seansId, int lineX, int lineY, bool hideReturned)
 {
     setRoomBounds(lineX, lineY);
-    ClearTicketGrid();
-    if (!FDB || !FtrRead)
+    if (!FDB || !FtrRead) {
+        ClearTicketGrid();
         noConnection();
-    setUpdatesEnabled(false);
-    int count = 0;
-    try {
-        count = sales::LoadTickets(*FRows, *FDB, *FtrRead, seansId, hideReturned);
-    } catch (...) {
-        setUpdatesEnabled(true);
-        throw;
     }
-    setUpdatesEnabled(true);
+    // The read rows replace the old ones in one step (the rows read before an error too): the
+    // view never lays out an empty grid in between, so only what changed is painted again.
+    FRows->setLayout(readLayout());
+    applyLayout();
+    const int count = sales::LoadTickets(*FRows, *FDB, *FtrRead, seansId, hideReturned);
     setFocus();
     return count;
 }

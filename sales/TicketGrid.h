@@ -106,6 +106,8 @@ public:
     void setRows(std::vector<TTicketRow> rows);
     // Back to the 2-row state with the given header row.
     void reset(const TTicketLayout& layout);
+    // The header row alone (nothing when it is the same); the rows stay.
+    void setLayout(const TTicketLayout& layout);
     const TTicketLayout& layout() const { return FLayout; }
 
     bool modified() const { return FModified; }
@@ -187,8 +189,9 @@ public:
     // the grid is then in the same 2-row state with the program's own layout. The modified
     // flag is left as it is.
     void ClearTicketGrid();
-    // ClearTicketGrid, then the seance's sales from row 1 on (see sales::LoadTickets);
-    // remembers the room's bounds, gives the grid the focus. Returns the number of sales.
+    // As ClearTicketGrid, then the seance's sales from row 1 on (see sales::LoadTickets), the
+    // old rows giving way to the new in one step; remembers the room's bounds, gives the grid
+    // the focus. Returns the number of sales.
     int LoadTickets(std::int64_t seansId, int lineX, int lineY, bool hideReturned);
 
     // Refill the reference lists from the database (also done at each opening of a list
@@ -237,6 +240,8 @@ protected:
 
 private:
     void applyLayout();
+    // The layout file; one it cannot read leaves the grid cleared to the program's own layout and raises.
+    TTicketLayout readLayout();
 
     TTicketGridModel* FRows;
     zv::TDatabase* FDB = nullptr;

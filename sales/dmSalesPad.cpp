@@ -7,6 +7,7 @@
 #include "sales/salesData.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -22,18 +23,54 @@ QString u8(const char* s)
     return QString::fromUtf8(s);
 }
 
-// The action images the ticket actions show: 1 delete, 3 save.
+// The data module's action images, by index: 0 new, 1 delete, 2 edit, 3 save, 4 include in a
+// holding, 5 exclude from a holding.
 QIcon ActionEnabled(int index)
 {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    if (index == 1) { // a red cross
+    // An arrow from `from` to `to` (horizontal), its head at `to`.
+    const auto arrow = [&p](int from, int to, const QColor& colour) {
+        p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(from, 8, to, 8);
+        const int back = to > from ? to - 3 : to + 3;
+        p.drawLine(back, 5, to, 8);
+        p.drawLine(back, 11, to, 8);
+    };
+    const auto box = [&p](int x) { // a framed group: the holding
+        p.setPen(QPen(QColor(0, 0, 128), 1));
+        p.setBrush(QColor(255, 255, 210));
+        p.drawRect(QRectF(x + 0.5, 2.5, 6, 11));
+    };
+    switch (index) {
+    case 0: // a green plus
+        p.setPen(QPen(QColor(0, 110, 0), 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(8, 3, 8, 13);
+        p.drawLine(3, 8, 13, 8);
+        p.setPen(QPen(QColor(60, 200, 60), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(8, 3, 8, 13);
+        p.drawLine(3, 8, 13, 8);
+        break;
+    case 1: // a red cross
         p.setPen(QPen(QColor(200, 0, 0), 3, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(3, 3, 12, 12);
         p.drawLine(12, 3, 3, 12);
-    } else if (index == 3) { // a diskette
+        break;
+    case 2: { // a pencil
+        p.translate(8, 8);
+        p.rotate(-45);
+        p.setPen(QPen(QColor(90, 60, 0), 1));
+        p.setBrush(QColor(240, 190, 40));
+        p.drawRect(QRectF(-4.5, -2, 9, 4));
+        p.setBrush(QColor(230, 120, 120));
+        p.drawRect(QRectF(4.5, -2, 2.5, 4));
+        p.setBrush(QColor(250, 225, 180));
+        p.drawPolygon(QPolygonF({QPointF(-4.5, -2), QPointF(-8, 0), QPointF(-4.5, 2)}));
+        break;
+    }
+    case 3: // a diskette
         p.setPen(QColor(0, 0, 96));
         p.setBrush(QColor(40, 70, 160));
         p.drawRect(1, 1, 13, 13);
@@ -41,7 +78,19 @@ QIcon ActionEnabled(int index)
         p.drawRect(4, 1, 7, 5);
         p.setBrush(QColor(200, 200, 200));
         p.drawRect(3, 9, 9, 5);
+        break;
+    case 4: // into the holding
+        box(8);
+        arrow(1, 11, QColor(0, 140, 0));
+        break;
+    case 5: // out of the holding
+        box(1);
+        arrow(5, 15, QColor(190, 0, 0));
+        break;
+    default:
+        break;
     }
+    p.end();
     return QIcon(pm);
 }
 
@@ -79,6 +128,13 @@ TSalesPadDM::TSalesPadDM(TChildWindow* owner) : FOwner(owner), FRandom(SeedClock
     actnDelSeans = make("actnDelSeans", "Удалить сеанс", &TSalesPadDM::actnDelSeansExecute);
     actnDelSeansesPerDay =
         make("actnDelSeansesPerDay", "Удалить сеансы за день", &TSalesPadDM::actnDelSeansesPerDayExecute);
+    const std::pair<QAction*, int> images[] = {
+        {actnNewHolding, 0}, {actnEditHolding, 2}, {actnDelHolding, 1},   {actnNewOrg, 0},
+        {actnEditOrg, 2},    {actnDelOrg, 1},      {actnInclToHolding, 4}, {actnExclFromHolding, 5},
+        {actnAddRoom, 0},    {actnEditRoom, 2},    {actnDelRoom, 1},      {actnNewSeans, 0},
+        {actnDelSeans, 1}};
+    for (const auto& [action, index] : images)
+        action->setIcon(ActionEnabled(index));
 
     actnOneTicket = make("actnOneTicket", "1 билет", &TSalesPadDM::actnOneTicketExecute);
     actnTwoTickets = make("actnTwoTickets", "2 билета", &TSalesPadDM::actnTwoTicketsExecute);
@@ -92,6 +148,10 @@ TSalesPadDM::TSalesPadDM(TChildWindow* owner) : FOwner(owner), FRandom(SeedClock
     actnResetTickets = make("actnResetTickets", "Возврат", &TSalesPadDM::actnResetTicketsExecute);
     actnHideReset = make("actnHideReset", "Скрывать возвращенные", &TSalesPadDM::actnHideResetExecute);
     actnHideReset->setCheckable(true);
+    // A radio item that may also be cleared: a group of one that allows none checked.
+    auto* hideResetGroup = new QActionGroup(owner);
+    hideResetGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    hideResetGroup->addAction(actnHideReset);
     actnDelTickets = make("actnDelTickets", "Удалить", &TSalesPadDM::actnDelTicketsExecute);
     actnDelTickets->setIcon(ActionEnabled(1));
 
@@ -234,9 +294,13 @@ void TSalesPadDM::addTicketsExecute(int count, const char* noSeansText)
         if (UseBlank(w->settingsFile())) {
             QString seria;
             std::int32_t number = ReadBlank(seria);
+            if (!sales::BlankBatchFits(number, count)) {
+                zv::MessageBox::error(w, sales::BlankLimitText());
+                return;
+            }
             AddTickets(count, seria, number);
             // One number is left out between batches: the next batch starts one further on.
-            WriteBlank(seria, number + 1);
+            WriteBlank(seria, sales::BlankNumberAfter(number));
         } else {
             std::int32_t none = 0;
             AddTickets(count, QString(), none);

@@ -70,14 +70,16 @@ TReadScope::~TReadScope()
 
 namespace {
 
-template <class F> void eachRow(zv::TDatabase& db, zv::TTransaction& tr, const QString& sql, F&& f)
+// `open` resolves the columns once the query is open and gives back what reads one row.
+template <class F> void eachRow(zv::TDatabase& db, zv::TTransaction& tr, const QString& sql, F&& open)
 {
     TReadScope scope(tr);
     zv::TQuery q(db, tr);
     q.setSQL(sql);
     q.ExecQuery();
+    auto readRow = open(q);
     for (; !q.eof(); q.next())
-        f(q);
+        readRow();
     q.close();
 }
 
@@ -86,7 +88,9 @@ void readOrgs(zv::TDatabase& db, zv::TTransaction& tr, const QString& source,
 {
     eachRow(db, tr, QStringLiteral("select %1 from %2").arg(QLatin1String(zv::kOrgColumns), source),
             [&](const zv::TQuery& q) {
-                row(zv::OrgRecFromRow(q), q.fieldByName(QStringLiteral("CHILD")).asInteger());
+                const zv::TOrgColumns c(q);
+                const int child = q.fieldIndex(QStringLiteral("CHILD"));
+                return [&q, &row, c, child] { row(zv::OrgRecFromRow(q, c), q.field(child).asInteger()); };
             });
 }
 
@@ -111,7 +115,9 @@ void ReadRoomList(zv::TDatabase& db, zv::TTransaction& tr, std::int32_t orgId,
                            "where ORG_ID = %1")
                 .arg(orgId),
             [&](const zv::TQuery& q) {
-                row(zv::RoomRecFromRow(q), q.fieldByName(QStringLiteral("SEANSES")).asInteger());
+                const zv::TRoomColumns c(q);
+                const int seanses = q.fieldIndex(QStringLiteral("SEANSES"));
+                return [&q, &row, c, seanses] { row(zv::RoomRecFromRow(q, c), q.field(seanses).asInteger()); };
             });
 }
 
@@ -119,7 +125,10 @@ void ReadDateList(zv::TDatabase& db, zv::TTransaction& tr, std::int32_t roomId,
                   const std::function<void(zv::TDateRec&&)>& row)
 {
     eachRow(db, tr, QStringLiteral("select ROOM_ID, PROKAT_DAY from GET_DATE_LIST where ROOM_ID = %1").arg(roomId),
-            [&](const zv::TQuery& q) { row(zv::DateRecFromRow(q)); });
+            [&](const zv::TQuery& q) {
+                const zv::TDateColumns c(q);
+                return [&q, &row, c] { row(zv::DateRecFromRow(q, c)); };
+            });
 }
 
 QString SeansListSQL(const zv::TDateRec& day)
@@ -137,10 +146,12 @@ void ReadSeansList(zv::TDatabase& db, zv::TTransaction& tr, const zv::TDateRec& 
                    const std::function<void(zv::TSeansRec&&)>& row)
 {
     eachRow(db, tr, SeansListSQL(day), [&](const zv::TQuery& q) {
-        zv::TSeansRec s = zv::SeansRecFromRow(q);
-        if (s.FilmCount != 0)
-            s.NonStop = std::make_shared<zv::TNonStopList>(zv::ReadNonStopFilms(db, tr, s.SeansID));
-        row(std::move(s));
+        return [&q, &db, &tr, &row, c = zv::TSeansColumns::Films(q)] {
+            zv::TSeansRec s = zv::SeansRecFromRow(q, c);
+            if (s.FilmCount != 0)
+                s.NonStop = std::make_shared<zv::TNonStopList>(zv::ReadNonStopFilms(db, tr, s.SeansID));
+            row(std::move(s));
+        };
     });
 }
 

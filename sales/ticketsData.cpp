@@ -41,15 +41,82 @@ QString formatAmount(double value, const TSeparators& sep)
     return zv::FormatFixed2(value, 4, sep.decimal);
 }
 
+// printf's "%0*d": a grid of sales formats tens of thousands of these at a time.
+void appendPadded(QString& out, int value, int width)
+{
+    long long v = value;
+    if (v < 0) {
+        out += QLatin1Char('-');
+        v = -v;
+        --width;
+    }
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    for (auto n = r.ptr - buf; n < width; ++n)
+        out += QLatin1Char('0');
+    out += QLatin1String(buf, r.ptr);
+}
+
+// `width` digits of a value known to fit them.
+void putDigits(QChar*& out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = QLatin1Char(static_cast<char>('0' + value % 10));
+        value /= 10;
+    }
+    out += width;
+}
+
 void formatSaleMoment(double dateTime, const TSeparators& sep, QString* date, QString* time)
 {
     int y, mo, d, h, mi, s, ms;
     zv::DecodeDateTime(dateTime, y, mo, d, h, mi, s, ms);
-    if (date)
-        *date = QString::asprintf("%02d.%02d.%04d", d, mo, y);
-    if (time)
-        *time = QString::asprintf("%02d", h) + sep.time + QString::asprintf("%02d", mi) + sep.time +
-                QString::asprintf("%02d.%03d", s, ms);
+    const auto within = [](int v, int limit) { return v >= 0 && v < limit; };
+    // The usual case in one allocation each; anything else through the general path below.
+    if (within(y, 10000) && within(mo, 100) && within(d, 100) && within(h, 100) && within(mi, 100) &&
+        within(s, 100) && within(ms, 1000) && sep.time.size() == 1) {
+        if (date) {
+            *date = QString(10, Qt::Uninitialized);
+            QChar* p = date->data();
+            putDigits(p, d, 2);
+            *p++ = QLatin1Char('.');
+            putDigits(p, mo, 2);
+            *p++ = QLatin1Char('.');
+            putDigits(p, y, 4);
+        }
+        if (time) {
+            *time = QString(12, Qt::Uninitialized);
+            QChar* p = time->data();
+            putDigits(p, h, 2);
+            *p++ = sep.time.at(0);
+            putDigits(p, mi, 2);
+            *p++ = sep.time.at(0);
+            putDigits(p, s, 2);
+            *p++ = QLatin1Char('.');
+            putDigits(p, ms, 3);
+        }
+        return;
+    }
+    if (date) {
+        date->clear();
+        date->reserve(10);
+        appendPadded(*date, d, 2);
+        *date += QLatin1Char('.');
+        appendPadded(*date, mo, 2);
+        *date += QLatin1Char('.');
+        appendPadded(*date, y, 4);
+    }
+    if (time) {
+        time->clear();
+        time->reserve(10 + 2 * sep.time.size());
+        appendPadded(*time, h, 2);
+        *time += sep.time;
+        appendPadded(*time, mi, 2);
+        *time += sep.time;
+        appendPadded(*time, s, 2);
+        *time += QLatin1Char('.');
+        appendPadded(*time, ms, 3);
+    }
 }
 
 } // namespace
@@ -192,24 +259,31 @@ int LoadTickets(TTicketGridModel& grid, zv::TDatabase& db, zv::TTransaction& trR
             zv::TQuery q(db, trRead);
             q.setSQL(TicketsQuery(seansId, hideReturned));
             q.ExecQuery();
+            const int placeX = q.fieldIndex(QStringLiteral("PLACEX")), saleId = q.fieldIndex(QStringLiteral("SALEID")),
+                      placeY = q.fieldIndex(QStringLiteral("PLACEY")),
+                      sectionName = q.fieldIndex(QStringLiteral("SECTION_NAME")),
+                      sectionId = q.fieldIndex(QStringLiteral("SECTION_ID")),
+                      typeName = q.fieldIndex(QStringLiteral("TYPENAME")), typeId = q.fieldIndex(QStringLiteral("TYPEID")),
+                      price = q.fieldIndex(QStringLiteral("PRICE")), discount = q.fieldIndex(QStringLiteral("DISCOUNT")),
+                      seria = q.fieldIndex(QStringLiteral("BLANK_SERIA")),
+                      number = q.fieldIndex(QStringLiteral("BLANK_NUMBER")),
+                      saleDate = q.fieldIndex(QStringLiteral("SALEDATE")),
+                      inclToXml = q.fieldIndex(QStringLiteral("INCLTOXML"));
             for (; !q.eof(); q.next()) {
                 TTicketRow r;
-                const auto value = [&](const char* name) -> const zv::TValue& {
-                    return q.fieldByName(QLatin1String(name));
-                };
-                r.cells[tcRow] = QString::number(value("PLACEX").asInteger());
-                r.objects[tcRow] = value("SALEID").asInt64();
-                r.cells[tcPlace] = QString::number(value("PLACEY").asInteger());
-                r.cells[tcSection] = field(q, "SECTION_NAME");
-                r.objects[tcSection] = value("SECTION_ID").asInteger();
-                r.cells[tcType] = field(q, "TYPENAME");
-                r.objects[tcType] = value("TYPEID").asInteger();
-                r.cells[tcPrice] = formatAmount(value("PRICE").asDouble(), sep);
-                r.cells[tcDiscount] = formatAmount(value("DISCOUNT").asDouble(), sep);
-                r.cells[tcSeria] = field(q, "BLANK_SERIA");
-                r.cells[tcNumber] = field(q, "BLANK_NUMBER");
-                formatSaleMoment(value("SALEDATE").asDateTime(), sep, &r.cells[tcDate], &r.cells[tcTime]);
-                r.objects[tcTime] = value("INCLTOXML").asInteger();
+                r.cells[tcRow] = QString::number(q.field(placeX).asInteger());
+                r.objects[tcRow] = q.field(saleId).asInt64();
+                r.cells[tcPlace] = QString::number(q.field(placeY).asInteger());
+                r.cells[tcSection] = q.field(sectionName).asString();
+                r.objects[tcSection] = q.field(sectionId).asInteger();
+                r.cells[tcType] = q.field(typeName).asString();
+                r.objects[tcType] = q.field(typeId).asInteger();
+                r.cells[tcPrice] = formatAmount(q.field(price).asDouble(), sep);
+                r.cells[tcDiscount] = formatAmount(q.field(discount).asDouble(), sep);
+                r.cells[tcSeria] = q.field(seria).asString();
+                r.cells[tcNumber] = q.field(number).asString();
+                formatSaleMoment(q.field(saleDate).asDateTime(), sep, &r.cells[tcDate], &r.cells[tcTime]);
+                r.objects[tcTime] = q.field(inclToXml).asInteger();
                 rows.push_back(std::move(r));
             }
             q.close();

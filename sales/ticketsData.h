@@ -82,6 +82,8 @@ SALESPAD_API int LoadTickets(TTicketGridModel& grid, zv::TDatabase& db, zv::TTra
 struct TTicketLayout {
     std::array<QString, 11> titles;   // row 0; column 0 carries none
     std::array<int, 11> widths{};     // pixels
+
+    bool operator==(const TTicketLayout&) const = default;
 };
 
 // A layout file that cannot be read or does not describe the ticket grid. The text is the

@@ -3,6 +3,7 @@
 #include "common/settings.h"
 #include "sales/salesData.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sales {
@@ -29,9 +30,28 @@ zv::TDateTime SaleMoment(zv::TDateTime seansDate, int second, int msec)
     return zv::EncodeDateTime(y, mo, d, h, mi, second, msec);
 }
 
+bool BlankBatchFits(std::int32_t first, int count)
+{
+    return static_cast<std::int64_t>(first) + std::max(count, 1) - 1 <= kMaxBlankNumber;
+}
+
+std::int32_t BlankNumberAfter(std::int32_t next)
+{
+    return next < kMaxBlankNumber ? next + 1 : kMaxBlankNumber;
+}
+
+QString BlankLimitText()
+{
+    return QStringLiteral("Номер бланка не может быть больше %1: билеты не добавлены. "
+                          "Задайте новую серию и начальный номер бланка.")
+        .arg(kMaxBlankNumber);
+}
+
 int AddTicketRows(TTicketGridModel& grid, int count, const TNewTicketDefaults& defaults, std::int32_t& number,
                   TSaleRandom& random)
 {
+    if (defaults.useBlank && !BlankBatchFits(number, count))
+        throw std::range_error(BlankLimitText().toStdString());
     int current = 0;
     int mark = 0;
     if (grid.RowCount() == 2) {
@@ -65,7 +85,7 @@ int AddTicketRows(TTicketGridModel& grid, int count, const TNewTicketDefaults& d
         grid.setObject(row, tcType, defaults.type ? defaults.type->TYpeID : 0);
         grid.setState(row, 0);
         ++mark;
-        if (defaults.useBlank)
+        if (defaults.useBlank && number < kMaxBlankNumber)
             ++number;
     }
     return current;

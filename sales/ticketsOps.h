@@ -51,8 +51,18 @@ struct TNewTicketDefaults {
     QString seria;
 };
 
+// Form numbers stop at the largest 32-bit number: a batch fits when its last number does.
+constexpr std::int32_t kMaxBlankNumber = 2147483647;
+SALESPAD_API bool BlankBatchFits(std::int32_t first, int count);
+// The number stored after a batch: one past `next`, or the largest number when there is none.
+SALESPAD_API std::int32_t BlankNumberAfter(std::int32_t next);
+// Why a batch of forms is refused.
+SALESPAD_API QString BlankLimitText();
+
 // Appends `count` rows (the grid's single empty row is used for the first). While forms are in
-// use the rows are numbered from `number` on and `number` is left one past the last used.
+// use the rows are numbered from `number` on and `number` is left one past the last used (the
+// largest number when that was the last used); a batch past the largest number adds no row
+// and raises std::range_error with BlankLimitText().
 // Returns the row to make current: 1 when the grid had one data row, else its last row then.
 SALESPAD_API int AddTicketRows(TTicketGridModel& grid, int count, const TNewTicketDefaults& defaults,
                                std::int32_t& number, TSaleRandom& random);

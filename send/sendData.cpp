@@ -9,21 +9,6 @@ namespace postpad {
 
 namespace {
 
-QString text(const zv::TQuery& q, const char* column)
-{
-    return q.fieldByName(QString::fromLatin1(column)).asString();
-}
-
-std::int32_t integer(const zv::TQuery& q, const char* column)
-{
-    return q.fieldByName(QString::fromLatin1(column)).asInteger();
-}
-
-double dateTime(const zv::TQuery& q, const char* column)
-{
-    return q.fieldByName(QString::fromLatin1(column)).asDateTime();
-}
-
 void ReadOrgs(zv::TDatabase& db, zv::TTransaction& trRead, const QString& sql, std::int32_t level,
               bool rootLevel, const TTreeSink& sink)
 {
@@ -31,14 +16,16 @@ void ReadOrgs(zv::TDatabase& db, zv::TTransaction& trRead, const QString& sql, s
         zv::TQuery q(db, trRead);
         q.setSQL(sql);
         q.ExecQuery();
+        const zv::TOrgColumns c(q);
+        const int child = q.fieldIndex(QStringLiteral("CHILD"));
         for (; !q.eof(); q.next()) {
             TTreeRow row;
-            TOrgRec org = zv::OrgRecFromRow(q);
+            TOrgRec org = zv::OrgRecFromRow(q, c);
             row.rec.Level = level;
-            row.rec.LevelName = text(q, "ORG_NAME");
+            row.rec.LevelName = q.field(c.OrgName).asString();
             // At the root only "h" makes a holding; under a holding every row is a cinema.
             row.rec.LevelType = rootLevel && org.isHolding() ? 0 : 1;
-            row.hasChildren = integer(q, "CHILD") != 0;
+            row.hasChildren = q.field(child).asInteger() != 0;
             row.id = org.OrgID;
             row.rec.LevelData = std::move(org);
             sink(std::move(row));
@@ -97,13 +84,15 @@ void ReadRoomList(zv::TDatabase& db, zv::TTransaction& trRead, std::int32_t leve
                                    "GET_ROOMS_ON_ORG where ORG_ID = %d",
                                    orgID));
         q.ExecQuery();
+        const zv::TRoomColumns c(q);
+        const int seanses = q.fieldIndex(QStringLiteral("SEANSES"));
         for (; !q.eof(); q.next()) {
             TTreeRow row;
-            TRoomRec room = zv::RoomRecFromRow(q);
+            TRoomRec room = zv::RoomRecFromRow(q, c);
             row.rec.Level = level;
             row.rec.LevelType = 2;
-            row.rec.LevelName = text(q, "ROOM_NAME");
-            row.hasChildren = integer(q, "SEANSES") > 0;
+            row.rec.LevelName = q.field(c.RoomName).asString();
+            row.hasChildren = q.field(seanses).asInteger() > 0;
             row.id = room.RoomID;
             row.rec.LevelData = std::move(room);
             sink(std::move(row));
@@ -120,9 +109,10 @@ void ReadDateList(zv::TDatabase& db, zv::TTransaction& trRead, std::int32_t leve
         q.setSQL(QString::asprintf("select ROOM_ID, PROKAT_DAY from GET_DATE_LIST where ROOM_ID = %d",
                                    roomID));
         q.ExecQuery();
+        const zv::TDateColumns c(q);
         for (; !q.eof(); q.next()) {
             TTreeRow row;
-            const TDateRec day = zv::DateRecFromRow(q);
+            const TDateRec day = zv::DateRecFromRow(q, c);
             row.rec.Level = level;
             row.rec.LevelType = 3;
             row.rec.LevelName = FormatDay(day.SeansDate);
@@ -216,8 +206,9 @@ void ReadSeansList(zv::TDatabase& db, zv::TTransaction& trRead, const QString& s
         zv::TQuery q(db, trRead);
         q.setSQL(sql);
         q.ExecQuery();
+        const auto c = zv::TSeansColumns::AllSeanses(q);
         for (; !q.eof(); q.next()) {
-            TSeansRec s = zv::SeansRecFromAllSeansesRow(q);
+            TSeansRec s = zv::SeansRecFromRow(q, c);
             if (s.FilmCount != 0) {
                 s.NonStop = std::make_shared<zv::TNonStopList>(zv::ReadNonStopFilms(db, trRead, s.SeansID));
             }
@@ -233,17 +224,21 @@ void ReadXmlList(zv::TDatabase& db, zv::TTransaction& trRead, const QString& sql
         zv::TQuery q(db, trRead);
         q.setSQL(sql);
         q.ExecQuery();
+        const auto at = [&q](const char* column) { return q.fieldIndex(QLatin1String(column)); };
+        const int sendId = at("SEND_ID"), xmlName = at("XMLNAME"), xmlDate = at("XML_DATE"),
+                  zipName = at("ZIPNAME"), zipDate = at("ZIP_DATE"), sendDate = at("SEND_DATE"),
+                  resultDate = at("RESULT_DATE"), seansId = at("SEANS_ID"), errCount = at("ERR_COUNT");
         for (; !q.eof(); q.next()) {
             TSendRec r;
-            r.SendID = integer(q, "SEND_ID");
-            r.XmlName = text(q, "XMLNAME");
-            r.XmlDate = dateTime(q, "XML_DATE");
-            r.ZipName = text(q, "ZIPNAME");
-            r.ZipDate = dateTime(q, "ZIP_DATE");
-            r.SendDate = dateTime(q, "SEND_DATE");
-            r.XmlResultDate = dateTime(q, "RESULT_DATE");
-            r.SeansID = q.fieldByName(QStringLiteral("SEANS_ID")).asInt64();
-            r.ErrCount = integer(q, "ERR_COUNT");
+            r.SendID = q.field(sendId).asInteger();
+            r.XmlName = q.field(xmlName).asString();
+            r.XmlDate = q.field(xmlDate).asDateTime();
+            r.ZipName = q.field(zipName).asString();
+            r.ZipDate = q.field(zipDate).asDateTime();
+            r.SendDate = q.field(sendDate).asDateTime();
+            r.XmlResultDate = q.field(resultDate).asDateTime();
+            r.SeansID = q.field(seansId).asInt64();
+            r.ErrCount = q.field(errCount).asInteger();
             sink(std::move(r));
         }
         q.close();

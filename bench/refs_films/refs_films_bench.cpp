@@ -45,21 +45,30 @@ Fixture& Data()
 
 void noCallBack(TWindowRef) {}
 
-// Every row and column read as the window reads them, through the database layer.
-void BM_ReadRowsThroughTheDatabaseLayer(benchmark::State& state)
+// Every row and column through the database layer: by position as the window reads them (the
+// floor), or by name as lists once read them.
+void readRows(benchmark::State& state, bool byName)
 {
     Fixture& f = Data();
+    const QString columns[] = {QStringLiteral("film_name"), QStringLiteral("ud_number"), QStringLiteral("ext_id"),
+                               QStringLiteral("korr_date")};
     for (auto _ : state) {
         f.db.trRead.StartTransaction();
         zv::TQuery q(f.db.db, f.db.trRead);
         q.setSQL(QStringLiteral("select film_name, ud_number, ext_id, korr_date from films"));
         q.ExecQuery();
+        int at[4];
+        for (int i = 0; i < 4; ++i)
+            at[i] = q.fieldIndex(columns[i]);
+        const auto value = [&](int i) -> const zv::TValue& {
+            return byName ? q.fieldByName(columns[i]) : q.field(at[i]);
+        };
         int rows = 0;
         for (; !q.eof(); q.next(), ++rows) {
-            benchmark::DoNotOptimize(q.fieldByName(QStringLiteral("film_name")).asString());
-            benchmark::DoNotOptimize(q.fieldByName(QStringLiteral("ud_number")).asString());
-            benchmark::DoNotOptimize(q.fieldByName(QStringLiteral("ext_id")).asInt64());
-            benchmark::DoNotOptimize(q.fieldByName(QStringLiteral("korr_date")).asDateTime());
+            benchmark::DoNotOptimize(value(0).asString());
+            benchmark::DoNotOptimize(value(1).asString());
+            benchmark::DoNotOptimize(value(2).asInt64());
+            benchmark::DoNotOptimize(value(3).asDateTime());
         }
         q.close();
         f.db.trRead.Commit();
@@ -67,6 +76,16 @@ void BM_ReadRowsThroughTheDatabaseLayer(benchmark::State& state)
             state.SkipWithError("wrong row count");
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFilms);
+}
+
+void BM_ReadRowsThroughTheDatabaseLayer(benchmark::State& state)
+{
+    readRows(state, false);
+}
+
+void BM_ReadRowsByName(benchmark::State& state)
+{
+    readRows(state, true);
 }
 
 void BM_OpenFilmDirectory(benchmark::State& state)
@@ -84,6 +103,7 @@ void BM_OpenFilmDirectory(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFilms);
 }
 
+BENCHMARK(BM_ReadRowsByName)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadRowsThroughTheDatabaseLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OpenFilmDirectory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

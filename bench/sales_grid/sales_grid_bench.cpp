@@ -1,5 +1,5 @@
 // A seance of 2,000 sales: the grid's load (layout file, query, rows, model) against the bare
-// query reading the same columns, on the same embedded database in the same run.
+// query reading the same columns by position, on the same embedded database in the same run.
 #include "sales/TicketGrid.h"
 #include "testdb.h"
 
@@ -42,7 +42,8 @@ Fixture& Data()
     return f;
 }
 
-void BM_BareQuery(benchmark::State& state)
+// The floor reads the columns by position, resolved once; by name is how lists once read them.
+void bareQuery(benchmark::State& state, bool byName)
 {
     auto& f = Data();
     const QString sql = sales::TicketsQuery(f.seans, false);
@@ -54,16 +55,29 @@ void BM_BareQuery(benchmark::State& state)
         zv::TQuery q(f.t.db, f.t.trRead);
         q.setSQL(sql);
         q.ExecQuery();
+        int at[std::size(columns)];
+        for (size_t i = 0; i < std::size(columns); ++i)
+            at[i] = q.fieldIndex(QLatin1String(columns[i]));
         int n = 0;
         for (; !q.eof(); q.next(), ++n)
-            for (const char* c : columns)
-                benchmark::DoNotOptimize(q.fieldByName(QLatin1String(c)));
+            for (size_t i = 0; i < std::size(columns); ++i)
+                benchmark::DoNotOptimize(byName ? q.fieldByName(QLatin1String(columns[i])) : q.field(at[i]));
         q.close();
         f.t.trRead.setActive(false);
         if (n != kSales)
             state.SkipWithError("wrong row count");
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSales);
+}
+
+void BM_BareQuery(benchmark::State& state)
+{
+    bareQuery(state, false);
+}
+
+void BM_BareQueryByName(benchmark::State& state)
+{
+    bareQuery(state, true);
 }
 
 void BM_GridLoad(benchmark::State& state)
@@ -83,6 +97,7 @@ void BM_GridLoad(benchmark::State& state)
 }
 
 BENCHMARK(BM_BareQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareQueryByName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridLoad)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -68,6 +68,29 @@ TEST(Database, ValuesRoundTripThroughNamedParameters)
     EXPECT_THROW(q.fieldByName("NOPE"), TFbError);
 }
 
+TEST(Database, ColumnsResolvedOnceAreReadByPosition)
+{
+    TempDatabase t;
+    t.exec("create table T (ID integer, NAME varchar(20))");
+    t.exec("insert into T values (1, 'один')");
+    t.exec("insert into T values (2, null)");
+    TQuery q(t.db, t.trRead);
+    q.setSQL("select NAME, ID, ID * 10 as ID from T order by 2");
+    t.trRead.StartTransaction();
+    q.ExecQuery();
+    EXPECT_EQ(q.fieldIndex("name"), 0);
+    EXPECT_EQ(q.fieldIndex("Id"), 1); // the first column of that name
+    EXPECT_THROW(q.fieldIndex("NOPE"), TFbError);
+    EXPECT_THROW(q.field(3), TFbError);
+    EXPECT_THROW(q.field(-1), TFbError);
+    QStringList rows;
+    for (; !q.eof(); q.next())
+        rows << QString::number(q.field(1).asInteger()) + "/" + q.field(2).asString() + "/" +
+                    (q.field(0).isNull() ? QString("null") : q.field(0).asString());
+    EXPECT_EQ(rows, (QStringList{QString::fromUtf8("1/10/один"), "2/20/null"}));
+    t.trRead.Commit();
+}
+
 TEST(Database, ProcedureInputsByNameOutputsAfterCommit)
 {
     TempDatabase t;

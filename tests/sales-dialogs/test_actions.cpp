@@ -513,7 +513,7 @@ TEST_F(StructureActions, NewSeanceInAnOpenDayAsksBeforeUnsavedSalesGo)
     whenShown<TNewSeans>(Seance(At(7, 22, 0)));
     w->DM().actnNewSeans->trigger();
     ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
-    EXPECT_EQ(lastMessage(), TInputSeansData::UnsavedQuestion());
+    EXPECT_EQ(lastMessage(), salestest::kUnsavedQuestion);
     // Stored, but the open day and the unsaved sales stay as they were.
     EXPECT_EQ(count("select count(*) from SEANSES where ROOM_ID = 10"), 3);
     EXPECT_EQ(current(), seans);
@@ -624,7 +624,7 @@ TEST_F(StructureActions, ActionsThatMoveTheSelectionAskBeforeUnsavedSalesGo)
         zv::MessageBox::queueAnswer(zv::TMsgButton::No);
         c.run();
         // No keeps the seance selected and its unsaved sale in the grid.
-        EXPECT_EQ(lastMessage(), TInputSeansData::UnsavedQuestion());
+        EXPECT_EQ(lastMessage(), salestest::kUnsavedQuestion);
         EXPECT_EQ(current(), seans);
         EXPECT_TRUE(w->ticketsModified());
         EXPECT_EQ(w->TGrid()->rows().saleId(w->TGrid()->rows().RowCount() - 1), sales::kNewSaleId);

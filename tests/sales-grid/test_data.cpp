@@ -48,7 +48,7 @@ TEST(TicketLayout, TheShippedFileIsTheGridsLayout)
     EXPECT_EQ(shipped.titles[0], QString());
     EXPECT_EQ(shipped.titles[tcRow], QStringLiteral("Ряд"));
     EXPECT_EQ(shipped.titles[tcTime], QStringLiteral("Время продажи"));
-    EXPECT_EQ(shipped.widths[0], 20);
+    EXPECT_EQ(shipped.widths, (std::array<int, kTicketColumnCount>{20, 35, 45, 80, 100, 75, 60, 75, 75, 80, 90}));
 }
 
 TEST(TicketLayout, TextsMayHoldCommasAndWidthsMayComeInAnyOrder)

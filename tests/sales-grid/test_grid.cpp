@@ -71,7 +71,7 @@ TEST_F(GridTest, IsNamedAndLaidOutFromTheFile)
     EXPECT_EQ(grid->verticalHeader()->width(), 20);
     EXPECT_EQ(grid->horizontalHeader()->height(), 20);
     EXPECT_EQ(grid->rowHeight(0), 22);
-    EXPECT_EQ(grid->columnWidth(tcType), DefaultTicketLayout().widths[tcType]);
+    EXPECT_EQ(grid->columnWidth(tcType), 100);
 }
 
 // State 0/1/2 x columns 1..10 x forms in use: '1' where the operator may edit.
@@ -251,6 +251,21 @@ TEST_F(GridTest, AMalformedLayoutFileIsAnErrorAndNoHugeGrid)
     EXPECT_EQ(grid->rows().headerData(tcSection, Qt::Horizontal).toString(), QStringLiteral("Зона"));
 }
 
+// Loading again with the same layout file leaves the header alone; a changed file retitles it.
+TEST_F(GridTest, AReloadTellsTheHeaderOnlyWhenTheLayoutChanged)
+{
+    sale(1, 1, 150, At(2026, 12, 12, 17, 59));
+    grid->setLayoutFile(layoutFile("11,2\n3,0,Зона\n"));
+    ASSERT_EQ(grid->LoadTickets(seans, 12, 20, false), 1);
+    QSignalSpy spy(&grid->rows(), &QAbstractItemModel::headerDataChanged);
+    ASSERT_EQ(grid->LoadTickets(seans, 12, 20, false), 1);
+    EXPECT_EQ(spy.count(), 0);
+    grid->setLayoutFile(layoutFile("11,2\n3,0,Сектор\n"));
+    ASSERT_EQ(grid->LoadTickets(seans, 12, 20, false), 1);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(grid->rows().headerData(tcSection, Qt::Horizontal).toString(), QStringLiteral("Сектор"));
+}
+
 TEST_F(GridTest, RowsAppendRemoveAndSelection)
 {
     TTicketGridModel& rows = grid->rows();
@@ -272,33 +287,6 @@ TEST_F(GridTest, RowsAppendRemoveAndSelection)
     EXPECT_EQ(grid->SelectedRows(), (QList<int>{2, 3}));
     grid->setCurrentRow(3);
     EXPECT_EQ(grid->CurrentRow(), 3);
-}
-
-// Not a check: the picture of a filled grid for a person to look at (ZV_GRID_SHOT=<png>).
-TEST_F(GridTest, Screenshot)
-{
-    const QByteArray path = qgetenv("ZV_GRID_SHOT");
-    if (path.isEmpty())
-        GTEST_SKIP() << "set ZV_GRID_SHOT to a PNG path";
-    const auto stalls = d->newSection("Партер");
-    d->newTicket(seans, adult, stalls, 1, 5, 150, 0, At(2026, 12, 12, 17, 59, 3, 120));
-    const auto sent = sale(1, 6, 150, At(2026, 12, 12, 17, 59, 4, 5));
-    setState(sent, 2);
-    const auto reported = d->newTicket(seans, child, none, 2, 1, 100.5, 10, At(2026, 12, 12, 17, 59, 8, 900));
-    setState(reported, 1);
-    const auto back = sale(3, 3, 150, At(2026, 12, 12, 17, 59, 30));
-    returnSale(back);
-    sale(4, 7, 150, At(2026, 12, 12, 17, 59, 41, 77));
-    grid->LoadTickets(seans, 12, 20, false);
-    grid->selectionModel()->select(QItemSelection(grid->rows().index(4, 1), grid->rows().index(5, 4)),
-                                   QItemSelectionModel::ClearAndSelect);
-    grid->selectionModel()->setCurrentIndex(grid->rows().index(0, tcType), QItemSelectionModel::NoUpdate);
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSize(8);
-    grid->setFont(font);
-    grid->resize(740, 220);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(grid->grab().save(QString::fromLocal8Bit(path)));
 }
 
 } // namespace

@@ -24,6 +24,10 @@ namespace salestest {
 
 using zvtest::u;
 
+// The question asked before unsaved sales are discarded.
+inline const QString kUnsavedQuestion =
+    QString::fromUtf8("ВНИМАНИЕ!!!\r\nДанные о продажах не сохранены. Продолжить?");
+
 inline QLocale Russian()
 {
     return QLocale(QLocale::Russian, QLocale::Russia);

@@ -47,6 +47,26 @@ TEST(Cp1251Cut, RoundTripsEveryByteOfTheCodePage)
     EXPECT_EQ(zv::ToCp1251(u("Ёё№")), QByteArray("\xA8\xB8\xB9"));
 }
 
+TEST(FixedAmount, TwoDecimalsPaddedToTheWidthWithTheLocalesPoint)
+{
+    struct Case {
+        double value;
+        int width;
+        const char* point;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {150, 4, ",", "150,00"},       {0, 4, ",", "0,00"},          {-12.5, 4, ",", "-12,50"},
+        {0.125, 4, ".", "0.12"},       {0.375, 4, ".", "0.38"},      {2.675, 4, ".", "2.67"},
+        {1.005, 7, ".", "   1.00"},    {-0.004, 4, ",", "-0,00"},    {12.5, 7, ".", "  12.50"},
+        {5, 0, ",", "5,00"},           {1e15, 4, ",", "1000000000000000,00"},
+        {999.995, 4, "<>", "1000<>00"}, {99.999, 1, ",", "100,00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zv::FormatFixed2(c.value, c.width, QString::fromUtf8(c.point)), u(c.expected))
+            << c.value << " " << c.width;
+}
+
 TEST(DayText, UsesTheLocalesShortDateWithAFourDigitYear)
 {
     const zv::TDateTime day = zv::EncodeDateTime(2026, 3, 7, 15, 30);

@@ -138,6 +138,42 @@ TEST_F(Tickets, AHandWrittenSettingsFileWithBlanksAroundValuesNumbersTheForms)
     EXPECT_EQ(zvtest::readAll(settingsFile()), u("[Blank]\r\nSeria=АБ\r\nNumber=20\r\nUse = true\r\n").toUtf8());
 }
 
+TEST_F(Tickets, FormNumbersStopAtTheLargestNumber)
+{
+    struct Case {
+        int start, count;
+        QStringList numbers; // the rows' form numbers; none: the batch is refused
+        const char* stored;
+    };
+    const Case cases[] = {
+        {2147483646, 1, {u("2147483646")}, "2147483647"},
+        {2147483646, 5, {}, "2147483646"},
+        {2147483647, 1, {u("2147483647")}, "2147483647"},
+        {2147483647, 5, {}, "2147483647"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " + " << c.count);
+        setForms("true", "АБ", c.start);
+        TInputSeansData* w = openOnSeance();
+        (c.count == 1 ? w->DM().actnOneTicket : w->DM().actnFiveTickets)->trigger();
+        QStringList numbers;
+        for (int r = 1; r < rows(w).RowCount(); ++r)
+            if (!rows(w).isEmptyRow(r))
+                numbers << rows(w).text(r, tcNumber);
+        EXPECT_EQ(numbers, c.numbers);
+        EXPECT_EQ(w->ticketsModified(), !c.numbers.isEmpty());
+        EXPECT_EQ(shownTexts(), c.numbers.isEmpty()
+                                    ? QStringList{u("Номер бланка не может быть больше 2147483647: билеты не "
+                                                    "добавлены. Задайте новую серию и начальный номер бланка.")}
+                                    : QStringList{});
+        EXPECT_NE(zvtest::readAll(settingsFile()).indexOf(QByteArray("\nNumber=") + c.stored + "\n"), -1)
+            << zvtest::readAll(settingsFile()).toStdString();
+        w->setTicketsModified(false);
+        delete w;
+        flush();
+    }
+}
+
 TEST_F(Tickets, WithoutFormsNoSeriesOrNumberAndTheSettingsUntouched)
 {
     for (const char* use : {"", "True"}) {
@@ -270,7 +306,7 @@ TEST_F(Tickets, AFailingInsertKeepsTheMarkAndTheRowNew)
     zv::MessageBox::clearShown();
     zv::MessageBox::queueAnswer(TMsgButton::No);
     click(w, node(w, {u("Ролан")}));
-    EXPECT_EQ(shownTexts(), QStringList{TInputSeansData::UnsavedQuestion()});
+    EXPECT_EQ(shownTexts(), QStringList{kUnsavedQuestion});
     // Mended and saved again: the row is inserted now, once.
     rows(w).setObject(1, tcType, rows(w).typeId(2));
     zv::MessageBox::clearShown();
@@ -494,7 +530,7 @@ TEST_F(Tickets, ReturnRefusesUnsavedRowsAndAsksBeforeDroppingThem)
     zv::MessageBox::queueAnswer(TMsgButton::No);
     w->DM().actnResetTickets->trigger();
     EXPECT_EQ(shownTexts(), (QStringList{u("ВНИМАНИЕ!!!\r\nТекущий билет будет возвращен. Продолжить?"),
-                                         TInputSeansData::UnsavedQuestion()}));
+                                         kUnsavedQuestion}));
     EXPECT_EQ(scalar(u("select count(*) from SELE_TICKETS where RETURNED = 1")), u("0"));
     EXPECT_EQ(rows(w).RowCount(), 3);
     EXPECT_TRUE(w->ticketsModified());
@@ -565,7 +601,7 @@ TEST_F(Tickets, HideReturnedAsksBeforeDroppingUnsavedRows)
     zv::MessageBox::clearShown();
     zv::MessageBox::queueAnswer(TMsgButton::No);
     w->DM().actnHideReset->trigger();
-    EXPECT_EQ(shownTexts(), QStringList{TInputSeansData::UnsavedQuestion()});
+    EXPECT_EQ(shownTexts(), QStringList{kUnsavedQuestion});
     EXPECT_FALSE(w->DM().actnHideReset->isChecked());
     EXPECT_EQ(rows(w).RowCount(), 5);
 

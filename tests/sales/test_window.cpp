@@ -3,9 +3,12 @@
 #include "sales_fixture.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QImage>
 #include <QGroupBox>
 #include <QMenu>
+#include <QToolButton>
+#include <map>
 
 using namespace salestest;
 using zv::TMsgButton;
@@ -158,7 +161,7 @@ TEST_F(InputWindow, UnsavedSalesQuestion)
         }
         ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
         EXPECT_EQ(zv::MessageBox::shown()[0].kind, zv::TMsgKind::Confirmation);
-        EXPECT_EQ(zv::MessageBox::shown()[0].text, TInputSeansData::UnsavedQuestion());
+        EXPECT_EQ(zv::MessageBox::shown()[0].text, kUnsavedQuestion);
         if (c.way != Way::Close || !yes) {
             EXPECT_EQ(w->ticketsModified(), !yes);
             delete w;
@@ -289,6 +292,83 @@ TEST_F(InputWindow, MenusOfGroupsThreeAndFour)
               u("1 билет|2 билета|3 билета|5 билетов|10 билетов|15 билетов|20 билетов|-|Сохранить|-|Возврат|-|"
                 "Скрывать возвращенные|-|Удалить")
                   .split('|'));
+}
+
+// Every menu that offers an action shows its image: 0 new, 1 delete, 2 edit, 3 save,
+// 4 and 5 holding membership; the same picture for the same index.
+TEST_F(InputWindow, ActionsShowTheirImagesInEveryMenu)
+{
+    TInputSeansData* w = open();
+    const std::pair<const char*, int> expected[] = {
+        {"actnNewHolding", 0},  {"actnEditHolding", 2},     {"actnDelHolding", 1},   {"actnNewOrg", 0},
+        {"actnEditOrg", 2},     {"actnInclToHolding", 4},   {"actnExclFromHolding", 5}, {"actnDelOrg", 1},
+        {"actnAddRoom", 0},     {"actnEditRoom", 2},        {"actnDelRoom", 1},      {"actnNewSeans", 0},
+        {"actnDelSeans", 1},    {"actnDelSeansesPerDay", -1}, {"actnOneTicket", -1}, {"actn20Tickets", -1},
+        {"actnSaveTickets", 3}, {"actnResetTickets", -1},   {"actnHideReset", -1},   {"actnDelTickets", 1},
+    };
+    std::map<int, QImage> pictures;
+    for (const auto& [name, index] : expected) {
+        SCOPED_TRACE(name);
+        auto* a = w->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr);
+        if (index < 0) {
+            EXPECT_TRUE(a->icon().isNull());
+            continue;
+        }
+        ASSERT_FALSE(a->icon().isNull());
+        const QImage picture = a->icon().pixmap(16, 16).toImage();
+        const auto same = pictures.find(index);
+        if (same != pictures.end()) {
+            EXPECT_EQ(picture, same->second) << index;
+            continue;
+        }
+        for (const auto& [other, image] : pictures)
+            EXPECT_NE(picture, image) << index << " against " << other;
+        pictures.emplace(index, picture);
+    }
+    EXPECT_EQ(pictures.size(), 6u);
+
+    // The window's menus, the tool bar's drop-downs and the tree's popup hold these very actions.
+    QList<QMenu*> menus;
+    for (const auto& m : w->mergedMenus())
+        menus << m.menu;
+    for (auto* b : w->findChildren<QToolButton*>())
+        if (b->menu())
+            menus << b->menu();
+    menus << w->DM().ppOrgTree;
+    int shown = 0;
+    while (!menus.isEmpty()) {
+        QMenu* m = menus.takeFirst();
+        for (QAction* a : m->actions()) {
+            if (a->menu())
+                menus << a->menu();
+            else if (!a->isSeparator() && a->objectName() != QLatin1String("actnDelSeansesPerDay") &&
+                     a->objectName() != QLatin1String("actnResetTickets") &&
+                     a->objectName() != QLatin1String("actnHideReset") && !a->text().contains(u("билет"))) {
+                EXPECT_FALSE(a->icon().isNull()) << m->title().toStdString() << ": " << a->text().toStdString();
+                EXPECT_TRUE(a->isIconVisibleInMenu());
+                ++shown;
+            }
+        }
+    }
+    EXPECT_EQ(shown, 43); // 13 structure actions in three places each, save and delete in two
+}
+
+// "Скрывать возвращенные" is drawn as a radio item and still toggles both ways.
+TEST_F(InputWindow, HideResetIsARadioItemThatToggles)
+{
+    TInputSeansData* w = open();
+    QAction* a = w->DM().actnHideReset;
+    ASSERT_TRUE(a->isCheckable());
+    ASSERT_NE(a->actionGroup(), nullptr);
+    EXPECT_TRUE(a->actionGroup()->isExclusive()); // what makes a menu draw the radio mark
+    EXPECT_EQ(a->actionGroup()->actions(), QList<QAction*>{a});
+    EXPECT_TRUE(w->DM().ppTickets->actions().contains(a));
+    EXPECT_FALSE(a->isChecked());
+    a->trigger();
+    EXPECT_TRUE(a->isChecked());
+    a->trigger();
+    EXPECT_FALSE(a->isChecked());
 }
 
 TEST_F(InputWindow, HideResetTakenFromTheSettingsAtCreation)
