@@ -52,7 +52,7 @@ TEST_F(SendCore, PlainSeanceDocumentByteForByte)
     EXPECT_DOUBLE_EQ(r.row.XmlDate, At(2010, 3, 6, 10, 0, 0, 123));
     EXPECT_EQ(r.row.SeansID, s);
     EXPECT_EQ(r.row.ZipName, QString());
-    EXPECT_EQ(r.row.SendDate, postpad::EmptyDate());
+    EXPECT_EQ(r.row.SendDate, kEmptyDate);
     EXPECT_EQ(r.row.ErrCount, 0);
     const dbtest::Row stored = d.first(
         QStringLiteral("select XMLNAME, SEND_DATE from GET_ALL_XML(%1) where SEND_ID = %2")
