@@ -148,6 +148,8 @@ QByteArray BuildSeansXml(std::int32_t cod, const QString& roomName, const TDocSe
             AddFilm(doc.get(), root, f.FilmName, f.PUNumber);
 
     static const QString kNoSection = QString::fromUtf8("нет");
+    const QString decimalPoint = UserLocale().decimalPoint();
+    const QString timeSeparator = TimeSeparator();
     for (const TDocTicket& t : tickets) {
         xmlNode* form = xmlNewDocNode(doc.get(), nullptr, BAD_CAST "form", nullptr);
         xmlAddChild(root, form);
@@ -156,10 +158,10 @@ QByteArray BuildSeansXml(std::int32_t cod, const QString& roomName, const TDocSe
         AddAttr(form, "place_y", QString::number(t.PlaceX));
         if (t.SectionName != kNoSection)
             AddAttr(form, "section", t.SectionName);
-        AddAttr(form, "price", FormatAmount(t.Price));
-        AddAttr(form, "discount", FormatAmount(t.Discount));
+        AddAttr(form, "price", FormatAmount(t.Price, decimalPoint));
+        AddAttr(form, "discount", FormatAmount(t.Discount, decimalPoint));
         AddAttr(form, "ticket_type", t.TypeName);
-        AddAttr(form, "sale_date", FormatSeconds(t.SaleDate));
+        AddAttr(form, "sale_date", FormatSeconds(t.SaleDate, timeSeparator));
     }
 
     xmlChar* mem = nullptr;
