@@ -36,12 +36,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <unistd.h>
 #include <zip.h>
 
 using dbtest::At;
@@ -145,6 +147,10 @@ struct FormFixture {
         seance.SeansDate = At(2010, 3, 5, 18, 0);
         bytes = postpad::BuildSeansXml(7, U("Красный зал"), seance,
                                        postpad::ReadNewTickets(d.t.db, d.t.trRead, seans));
+        // The fill's pages reach the disk, and every sale is read once, before any timing:
+        // whichever benchmark comes first would otherwise pay for both.
+        ::sync();
+        d.t.scalar(QStringLiteral("select count(*) from SELE_TICKETS"));
     }
 
     void reset()
@@ -200,6 +206,23 @@ void BM_TicketQueryPlusBareInsert2000(benchmark::State& state)
     }
 }
 
+// The steps of forming that the floor does not take, on their own (2,000 tickets, the year).
+void BM_FormPart_BuildXml2000(benchmark::State& state)
+{
+    FormFixture& f = Form(100000);
+    f.reset();
+    const auto tickets = postpad::ReadNewTickets(f.d.t.db, f.d.t.trRead, f.seans);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(postpad::BuildSeansXml(7, U("Красный зал"), f.seance, tickets).size());
+}
+
+void BM_FormPart_CheckWellFormed2000(benchmark::State& state)
+{
+    FormFixture& f = Form(100000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(postpad::CheckWellFormed(f.bytes).size());
+}
+
 // The seance list of the whole cinema (0) or of its first room (1).
 postpad::TListScope ListScope(FormFixture& f, std::int64_t which)
 {
@@ -229,14 +252,19 @@ void BM_GroupedRead(benchmark::State& state)
 {
     FormFixture& f = Form(100000);
     const postpad::TListScope scope = ListScope(f, state.range(0));
-    const QString where = state.range(0) == 1 ? QStringLiteral("s.ROOM_ID = %1").arg(scope.RoomID)
-                                              : QStringLiteral("r.ORG_ID = %1").arg(scope.OrgID);
-    const QString sql = QStringLiteral(
-                            "select t.SEANS_ID, count(iif(t.REVERSAL_OF is null, 1, null)) as TOTAL, "
-                            "count(t.REVERSAL_OF) as ANNUL, sum(t.PRICE) as SUMMA, sum(t.DISCOUNT) as DISC "
-                            "from ROOMS r join SEANSES s on s.ROOM_ID = r.ROOMID "
-                            "join SELE_TICKETS t on t.SEANS_ID = s.SEANS_ID where %1 group by t.SEANS_ID")
-                            .arg(where);
+    // Each read at its best: the cinema holds every sale of the database, so its seances'
+    // sales are the whole table; a room's seances are found by their index, their sales
+    // by theirs.
+    const char* const totals = "select t.SEANS_ID, count(iif(t.REVERSAL_OF is null, 1, null)) as TOTAL, "
+                               "count(t.REVERSAL_OF) as ANNUL, sum(t.PRICE) as SUMMA, sum(t.DISCOUNT) as DISC ";
+    const QString sql =
+        state.range(0) == 1
+            ? QString::fromLatin1(totals) +
+                  QStringLiteral("from SEANSES s join SELE_TICKETS t on t.SEANS_ID = s.SEANS_ID "
+                                 "where s.ROOM_ID = %1 group by t.SEANS_ID "
+                                 "plan sort (join (s index (IX_SEANSES_ROOM_DATE), t index (FK_SELE_TICKETS_SEANS)))")
+                      .arg(scope.RoomID)
+            : QString::fromLatin1(totals) + QStringLiteral("from SELE_TICKETS t group by t.SEANS_ID");
     for (auto _ : state) {
         double sum = 0;
         postpad::WithRead(f.d.t.trRead, [&] {
@@ -334,33 +362,40 @@ size_t Discard(char*, size_t size, size_t n, void*)
     return size * n;
 }
 
+// The 50 files, already lying on disk, zipped with libzip and posted in one libcurl call
+// on the calling thread.
+void ZipAndPost(const SendFixture& f, const QByteArray& url, const QString& zipPath, benchmark::State& state)
+{
+    QFile::remove(zipPath);
+    int err = 0;
+    zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_EXCL, &err);
+    for (const postpad::TSendRec& r : f.rows) {
+        const QByteArray path = QFile::encodeName(f.bare + QLatin1Char('/') + r.XmlName);
+        zip_file_add(za, r.XmlName.toUtf8().constData(), zip_source_file(za, path.constData(), 0, -1),
+                     ZIP_FL_ENC_UTF_8);
+    }
+    zip_close(za);
+    QFile z(zipPath);
+    z.open(QIODevice::ReadOnly);
+    const QByteArray body = postpad::BuildMultipartBody(QStringLiteral("login"), QStringLiteral("pw"),
+                                                        QFileInfo(zipPath).fileName(), z.readAll());
+    CURL* c = curl_easy_init();
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Discard);
+    if (curl_easy_perform(c) != CURLE_OK)
+        state.SkipWithError("post failed");
+    curl_easy_cleanup(c);
+}
+
 void BM_BareZipAndPostOf50(benchmark::State& state)
 {
     SendFixture& f = Send();
     const QByteArray url = f.server->url().toUtf8();
     const QString zipPath = f.bare + QStringLiteral("/bare.zip");
     for (auto _ : state) {
-        QFile::remove(zipPath);
-        int err = 0;
-        zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_EXCL, &err);
-        for (const postpad::TSendRec& r : f.rows) {
-            const QByteArray path = QFile::encodeName(f.bare + QLatin1Char('/') + r.XmlName);
-            zip_file_add(za, r.XmlName.toUtf8().constData(), zip_source_file(za, path.constData(), 0, -1),
-                         ZIP_FL_ENC_UTF_8);
-        }
-        zip_close(za);
-        QFile z(zipPath);
-        z.open(QIODevice::ReadOnly);
-        const QByteArray body = postpad::BuildMultipartBody(QStringLiteral("login"), QStringLiteral("pw"),
-                                                            QStringLiteral("bare.zip"), z.readAll());
-        CURL* c = curl_easy_init();
-        curl_easy_setopt(c, CURLOPT_URL, url.constData());
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Discard);
-        if (curl_easy_perform(c) != CURLE_OK)
-            state.SkipWithError("post failed");
-        curl_easy_cleanup(c);
+        ZipAndPost(f, url, zipPath, state);
     }
 }
 
@@ -392,27 +427,7 @@ void BM_FairFloorOf50(benchmark::State& state)
             q.close();
             benchmark::DoNotOptimize(bytes);
         }
-        QFile::remove(zipPath);
-        int err = 0;
-        zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_EXCL, &err);
-        for (const postpad::TSendRec& r : f.rows) {
-            const QByteArray path = QFile::encodeName(f.bare + QLatin1Char('/') + r.XmlName);
-            zip_file_add(za, r.XmlName.toUtf8().constData(), zip_source_file(za, path.constData(), 0, -1),
-                         ZIP_FL_ENC_UTF_8);
-        }
-        zip_close(za);
-        QFile z(zipPath);
-        z.open(QIODevice::ReadOnly);
-        const QByteArray body = postpad::BuildMultipartBody(QStringLiteral("login"), QStringLiteral("pw"),
-                                                            QStringLiteral("fair.zip"), z.readAll());
-        CURL* c = curl_easy_init();
-        curl_easy_setopt(c, CURLOPT_URL, url.constData());
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Discard);
-        if (curl_easy_perform(c) != CURLE_OK)
-            state.SkipWithError("post failed");
-        curl_easy_cleanup(c);
+        ZipAndPost(f, url, zipPath, state);
         zv::TQuery zipDate(*f.ctx.db, tr);
         zipDate.setSQL(QStringLiteral("execute procedure SET_ZIPNAME_ZIPDATE (?SEND_ID, ?ZIPNAME, ?ZIP_DATE)"));
         zv::TQuery sendDate(*f.ctx.db, tr);
@@ -493,6 +508,8 @@ void BM_SendPart_Bookkeeping50(benchmark::State& state)
 
 BENCHMARK(BM_FormAndStore2000)->Arg(10000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TicketQueryPlusBareInsert2000)->Arg(10000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormPart_BuildXml2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormPart_CheckWellFormed2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeansList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupedRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SendArchiveOf50)->Unit(benchmark::kMillisecond);
