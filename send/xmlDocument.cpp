@@ -268,8 +268,7 @@ TFormResult DocForgeOnSeans(zv::TDatabase& db, zv::TTransaction& trRead,
             const std::int32_t sendId = q.fieldByName(QStringLiteral("SENDID")).asInteger();
             // Read through the seance, so the check costs its own sales only.
             matches = readTickets(db, trWrite,
-                                  QStringLiteral("SEANSID = %1 and SALEID in (select SALE_ID from "
-                                                 "SELE_TICKETS where SEND_ID = %2)")
+                                  QStringLiteral("SEANSID = %1 and SENDID = %2")
                                       .arg(seance.SeansID)
                                       .arg(sendId)) == tickets;
             if (matches)

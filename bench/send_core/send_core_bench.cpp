@@ -506,8 +506,13 @@ void BM_SendPart_Bookkeeping50(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FormAndStore2000)->Arg(10000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TicketQueryPlusBareInsert2000)->Arg(10000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+// Each size's pair runs side by side, on the same database at the same moment.
+BENCHMARK(BM_FormAndStore2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TicketQueryPlusBareInsert2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormAndStore2000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TicketQueryPlusBareInsert2000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormAndStore2000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TicketQueryPlusBareInsert2000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormPart_BuildXml2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormPart_CheckWellFormed2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeansList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
