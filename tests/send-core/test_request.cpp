@@ -316,6 +316,41 @@ TEST(SendCoreRequest, NoNetworkIsToldApart)
     }
 }
 
+// The product keeps the system's proxy settings: the post goes through the proxy the
+// environment names (here a server of the test's own, as the proxy).
+TEST(SendCoreRequest, TheSystemsProxyIsUsed)
+{
+    struct TEnv {
+        const char* name;
+        QByteArray value;
+        bool set;
+    } saved[] = {{"no_proxy", {}, false}, {"NO_PROXY", {}, false}, {"http_proxy", {}, false}};
+    for (TEnv& e : saved) {
+        e.set = qEnvironmentVariableIsSet(e.name);
+        e.value = qgetenv(e.name);
+    }
+    TReplyCase reply;
+    reply.body = U("first\r\n<files/>");
+    CollectServer proxy(reply);
+    qunsetenv("no_proxy");
+    qunsetenv("NO_PROXY");
+    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(proxy.port()).toLatin1());
+    // Port 1 is never reached: the proxy takes the request.
+    Workplace w(QStringLiteral("http://127.0.0.1:1/report"));
+    postpad::TSendOptions options;
+    options.timeoutMs = 30000;
+    const postpad::TSendOutcome r = postpad::SendXmlFile(w.settings, u("l"), u("p"), w.file, 0, options);
+    for (const TEnv& e : saved) {
+        if (e.set)
+            qputenv(e.name, e.value);
+        else
+            qunsetenv(e.name);
+    }
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(proxy.lastRequest().startsWith("POST http://127.0.0.1:1/report HTTP/1.0\r\n"))
+        << proxy.lastRequest().left(80).toStdString();
+}
+
 TEST(SendCoreRequest, RedirectsKeepThePostAndStayOnHttp)
 {
     TReplyCase answer;
