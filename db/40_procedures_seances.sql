@@ -4,22 +4,38 @@
    REVERSAL_OF stay out of the "where" of per-seance reads: nearly every sale has it NULL,
    and an index walk over those would read them all. */
 
-/* Every seance with its totals, by room and start time. Tickets sold counts the sales (a
+set term ^ ;
+
+/* The totals of one seance in one pass over its sales. Tickets sold counts the sales (a
    returned sale included, a reversal row not), tickets returned counts the returns, and
    the sums are net: a reversal row takes back the price and discount of its sale. */
+create procedure SEANS_TOTALS (SEANS_ID bigint)
+returns (TOTAL_TICKETS integer, ANNUL_TICKETS integer, TOTAL_SUM double precision,
+  DISCOUNT_SUM double precision, FILM_COUNT integer)
+as
+begin
+  select cast(count(iif(t.REVERSAL_OF is null, 1, null)) as integer),
+         cast(count(t.REVERSAL_OF) as integer),
+         cast(coalesce(sum(t.PRICE), 0) as double precision),
+         cast(coalesce(sum(t.DISCOUNT), 0) as double precision)
+    from SELE_TICKETS t where t.SEANS_ID = :SEANS_ID
+    into :TOTAL_TICKETS, :ANNUL_TICKETS, :TOTAL_SUM, :DISCOUNT_SUM;
+  select cast(count(*) as integer) from NON_STOP_FILMS f where f.SEANS_ID = :SEANS_ID
+    into :FILM_COUNT;
+  suspend;
+end^
+
+set term ; ^
+
+commit;
+
+/* Every seance with its totals (SEANS_TOTALS), by room and start time. */
 create view GET_FILMS_ON_ROOM (ROOM_ID, SEANS_ID, FILM_NAME, UD_NUMBER, SEANS_DATE,
   TOTAL_TICKETS, ANNUL_TICKETS, TOTAL_SUM, DISCOUNT_SUM, FILM_COUNT) as
   select s.ROOM_ID, s.SEANS_ID, s.FILM_NAME, s.UD_NUMBER, s.SEANS_DATE,
-         (select cast(count(iif(t.REVERSAL_OF is null, 1, null)) as integer)
-            from SELE_TICKETS t where t.SEANS_ID = s.SEANS_ID),
-         (select cast(count(t.REVERSAL_OF) as integer)
-            from SELE_TICKETS t where t.SEANS_ID = s.SEANS_ID),
-         (select cast(coalesce(sum(t.PRICE), 0) as double precision) from SELE_TICKETS t
-            where t.SEANS_ID = s.SEANS_ID),
-         (select cast(coalesce(sum(t.DISCOUNT), 0) as double precision) from SELE_TICKETS t
-            where t.SEANS_ID = s.SEANS_ID),
-         (select cast(count(*) as integer) from NON_STOP_FILMS f where f.SEANS_ID = s.SEANS_ID)
+         a.TOTAL_TICKETS, a.ANNUL_TICKETS, a.TOTAL_SUM, a.DISCOUNT_SUM, a.FILM_COUNT
     from SEANSES s
+    left join SEANS_TOTALS(s.SEANS_ID) a on 1 = 1
     order by s.ROOM_ID, s.SEANS_DATE, s.SEANS_ID;
 
 /* One row per room and day that has at least one seance; the day at 00:00. */
@@ -172,7 +188,7 @@ begin
   do
   begin
     select TOTAL_TICKETS, ANNUL_TICKETS, TOTAL_SUM, DISCOUNT_SUM, FILM_COUNT
-      from GET_FILMS_ON_ROOM where SEANS_ID = :SEANS_ID
+      from SEANS_TOTALS(:SEANS_ID)
       into :TICKETS_TOTAL, :TICKETS_ANNUL, :TICKETS_SUM, :DISCOUNT_SUM, :FILM_COUNT;
     suspend;
   end

@@ -5,14 +5,15 @@ create index IX_SELE_TICKETS_ORDER
   on SELE_TICKETS (SEANS_ID, PLACEX, PLACEY, SALE_DATE, SALE_ID);
 
 /* The sales of the seances, by seance, row, place, time of sale and identifier; read with
-   a filter on SEANSID. All of them: returned sales and the reversal rows of returns too. */
+   a filter on SEANSID. All of them: returned sales and the reversal rows of returns too.
+   SENDID is the document that holds the sale (NULL for none). */
 create view GET_ALL_TICKET_ON_SEANS (SEANSID, SALEID, PLACEX, PLACEY, TYPEID, TYPENAME,
   PRICE, DISCOUNT, SALEDATE, BLANK_SERIA, BLANK_NUMBER, INCLTOXML, SECTION_ID,
-  SECTION_NAME, RETURNED, REVERSAL_OF) as
+  SECTION_NAME, RETURNED, REVERSAL_OF, SENDID) as
   select t.SEANS_ID, t.SALE_ID, t.PLACEX, t.PLACEY, t.TICKET_TYPE, ty.TYPENAME,
          cast(t.PRICE as double precision), cast(t.DISCOUNT as double precision),
          t.SALE_DATE, t.BLANK_SERIA, t.BLANK_NUMBER, cast(t.INCL_TO_XML as integer),
-         t.SECTION_ID, sc.SECTION_NAME, cast(t.RETURNED as integer), t.REVERSAL_OF
+         t.SECTION_ID, sc.SECTION_NAME, cast(t.RETURNED as integer), t.REVERSAL_OF, t.SEND_ID
     from SELE_TICKETS t
     left join TICKETTYPES ty on ty.TYPEID = t.TICKET_TYPE
     left join SECTIONS sc on sc.SECTION_ID = t.SECTION_ID

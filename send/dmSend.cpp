@@ -368,15 +368,16 @@ void TSendDM::sendTicked(int test)
     zv::MessageBox::plain(w, report.replyText);
     if (!report.errors.isEmpty())
         zv::MessageBox::error(w, report.errors.join(QLatin1Char('\n')));
-    if (report.showReply || test != 0)
-        TTestResult::ShowReply(w, report.replyText);
 
     if (test == 0 && !report.archive) {
+        if (report.showReply)
+            TTestResult::ShowReply(w, report.replyFileText);
         // The sent document leaves a list of unsent documents.
         w->RecTreeChange(w->RecTree()->currentIndex());
         return;
     }
-    // The rows show what the send made of them until the lists are next loaded.
+    // The rows show what the send made of them until the lists are next loaded; the reply
+    // window comes after them.
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int row = ticked[i];
         if (row >= list.rowCount() || list.rec(row).SendID != rows[i].SendID)
@@ -387,4 +388,6 @@ void TSendDM::sendTicked(int test)
     for (std::size_t i : report.matched)
         if (i < ticked.size() && ticked[i] < list.rowCount())
             list.setChecked(ticked[i], false);
+    if (report.showReply || test != 0)
+        TTestResult::ShowReply(w, report.replyFileText);
 }

@@ -114,8 +114,15 @@ void TTestResult::markActiveLine()
 void TTestResult::ShowReply(QWidget* owner, const QString& text)
 {
     TTestResult w(owner);
-    if (owner)
-        w.move(owner->geometry().center() - w.rect().center());
     w.setReplyText(text);
+    // The layout may still grow the window: its size first, then its place.
+    w.layout()->activate();
+    // Centred on the owner in screen coordinates: an MDI child's own geometry is relative
+    // to the main window's client area.
+    if (owner) {
+        QRect area(QPoint(), w.size());
+        area.moveCenter(owner->mapToGlobal(owner->rect().center()));
+        w.setGeometry(area);
+    }
     w.exec();
 }

@@ -58,7 +58,12 @@ QString TimeSeparator()
 
 QString FormatAmount(double value)
 {
-    return zv::FormatFixed2(value, 4, UserLocale().decimalPoint());
+    return FormatAmount(value, UserLocale().decimalPoint());
+}
+
+QString FormatAmount(double value, const QString& decimalPoint)
+{
+    return zv::FormatFixed2(value, 4, decimalPoint);
 }
 
 QString FormatMinutes(zv::TDateTime value)
@@ -69,9 +74,15 @@ QString FormatMinutes(zv::TDateTime value)
 
 QString FormatSeconds(zv::TDateTime value)
 {
+    return FormatSeconds(value, TimeSeparator());
+}
+
+QString FormatSeconds(zv::TDateTime value, const QString& timeSeparator)
+{
     const TDateParts p = DateParts(value);
-    const QString sep = TimeSeparator();
-    return Day(p) + QLatin1Char(' ') + Two(p.h) + sep + Two(p.mi) + sep + Two(p.s);
+    const QByteArray sep = timeSeparator.toUtf8();
+    return QString::asprintf("%04d%02d%02d %02d%s%02d%s%02d", p.y, p.mo, p.d, p.h, sep.constData(), p.mi,
+                             sep.constData(), p.s);
 }
 
 QString FormatFileStamp(zv::TDateTime value)

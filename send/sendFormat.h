@@ -38,6 +38,10 @@ POSTPAD_API QString FormatAmount(double value);
 POSTPAD_API QString FormatMinutes(zv::TDateTime value);
 POSTPAD_API QString FormatSeconds(zv::TDateTime value);
 POSTPAD_API QString FormatFileStamp(zv::TDateTime value);
+// The same with the separators given, for many values in a row (reading the locale's
+// separators costs more than writing a value).
+POSTPAD_API QString FormatAmount(double value, const QString& decimalPoint);
+POSTPAD_API QString FormatSeconds(zv::TDateTime value, const QString& timeSeparator);
 
 // Text in the Windows Cyrillic code page, as the reply of a server that names no charset.
 POSTPAD_API QString DecodeAnsi(const QByteArray& bytes);

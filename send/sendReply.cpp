@@ -65,20 +65,11 @@ const xmlNode* FirstSignificant(const xmlNode* n)
 }
 
 // The reply's `files` element, or null when the reply holds none as its first node.
-TXmlDoc LoadReply(const QString& replyFile, const xmlNode*& files, QStringList& errors)
+TXmlDoc ParseReply(const QByteArray& bytes, const xmlNode*& files, QStringList& errors)
 {
     files = nullptr;
-    QFile f(replyFile);
-    if (!f.open(QIODevice::ReadOnly)) {
-        errors << Msg("Не удалось открыть ответ сервера %1: %2").arg(replyFile, f.errorString());
-        return nullptr;
-    }
-    if (f.size() > kMaxReplyBytes) {
-        errors << Msg("Ответ сервера больше %1 МиБ").arg(kMaxReplyBytes / (1024 * 1024));
-        return nullptr;
-    }
     QString reason;
-    TXmlDoc doc = ParseXmlBytes(f.readAll(), reason);
+    TXmlDoc doc = ParseXmlBytes(bytes, reason);
     if (!doc) {
         errors << reason;
         return nullptr;
@@ -95,6 +86,21 @@ TXmlDoc LoadReply(const QString& replyFile, const xmlNode*& files, QStringList& 
     if (IsElement(first, "files"))
         files = first;
     return doc;
+}
+
+TXmlDoc LoadReply(const QString& replyFile, const xmlNode*& files, QStringList& errors)
+{
+    files = nullptr;
+    QFile f(replyFile);
+    if (!f.open(QIODevice::ReadOnly)) {
+        errors << Msg("Не удалось открыть ответ сервера %1: %2").arg(replyFile, f.errorString());
+        return nullptr;
+    }
+    if (f.size() > kMaxReplyBytes) {
+        errors << Msg("Ответ сервера больше %1 МиБ").arg(kMaxReplyBytes / (1024 * 1024));
+        return nullptr;
+    }
+    return ParseReply(f.readAll(), files, errors);
 }
 
 // One `result` that names the row. False when the reading must stop.
@@ -255,14 +261,21 @@ bool TSendRecorder::setZipDate(std::int32_t sendId, const QString& zipName, zv::
     return e.isEmpty();
 }
 
-std::vector<TReplyApplied> ApplyReply(TSendRecorder& recorder, const QString& replyFile,
-                                      zv::TDateTime sendTime, zv::TDateTime replyTime,
-                                      std::vector<TSendRec>& rows)
+bool IsReply(const QByteArray& saved)
 {
-    std::vector<TReplyApplied> out(rows.size());
     const xmlNode* files = nullptr;
     QStringList errors;
-    const TXmlDoc doc = LoadReply(replyFile, files, errors);
+    const TXmlDoc doc = ParseReply(saved, files, errors);
+    return files != nullptr;
+}
+
+namespace {
+// `files` lives in the caller's document.
+std::vector<TReplyApplied> Apply(TSendRecorder& recorder, const xmlNode* files,
+                                 const QStringList& errors, zv::TDateTime sendTime,
+                                 zv::TDateTime replyTime, std::vector<TSendRec>& rows)
+{
+    std::vector<TReplyApplied> out(rows.size());
     const std::vector<TResultNode> results = files ? ResultNodes(files) : std::vector<TResultNode>{};
     for (size_t i = 0; i < rows.size(); ++i) {
         if (files)
@@ -270,6 +283,27 @@ std::vector<TReplyApplied> ApplyReply(TSendRecorder& recorder, const QString& re
         out[i].errors = errors + out[i].errors;
     }
     return out;
+}
+} // namespace
+
+std::vector<TReplyApplied> ApplyReply(TSendRecorder& recorder, const QString& replyFile,
+                                      zv::TDateTime sendTime, zv::TDateTime replyTime,
+                                      std::vector<TSendRec>& rows)
+{
+    const xmlNode* files = nullptr;
+    QStringList errors;
+    const TXmlDoc doc = LoadReply(replyFile, files, errors);
+    return Apply(recorder, files, errors, sendTime, replyTime, rows);
+}
+
+std::vector<TReplyApplied> ApplyReplyBytes(TSendRecorder& recorder, const QByteArray& saved,
+                                           zv::TDateTime sendTime, zv::TDateTime replyTime,
+                                           std::vector<TSendRec>& rows)
+{
+    const xmlNode* files = nullptr;
+    QStringList errors;
+    const TXmlDoc doc = ParseReply(saved, files, errors);
+    return Apply(recorder, files, errors, sendTime, replyTime, rows);
 }
 
 namespace {

@@ -59,6 +59,15 @@ POSTPAD_API std::vector<TReplyApplied> ApplyReply(TSendRecorder& recorder, const
                                                   zv::TDateTime sendTime, zv::TDateTime replyTime,
                                                   std::vector<TSendRec>& rows);
 
+// The same for the saved reply's bytes already in memory.
+POSTPAD_API std::vector<TReplyApplied> ApplyReplyBytes(TSendRecorder& recorder, const QByteArray& saved,
+                                                       zv::TDateTime sendTime, zv::TDateTime replyTime,
+                                                       std::vector<TSendRec>& rows);
+
+// True when the saved text (the reply less its first line) is a reply: well-formed XML
+// whose first node is `files`.
+POSTPAD_API bool IsReply(const QByteArray& saved);
+
 // Reads the saved reply (UTF-8) and records every `result` whose `filename` is the row's
 // name: SET_SENDDATE, then INS_NEW_RESULT per reported `error`. Every database error is
 // reported in `errors`, never swallowed.

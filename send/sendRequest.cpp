@@ -1,6 +1,7 @@
 #include "send/sendRequest.h"
 
 #include "send/sendFormat.h"
+#include "send/sendReply.h"
 
 #include "common/settings.h"
 
@@ -10,6 +11,7 @@
 #include <QStringDecoder>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <curl/curl.h>
 #include <mutex>
@@ -20,6 +22,7 @@ namespace postpad {
 
 const char* const kBoundary = "-----------------------------7cf87224d2020a";
 const char* const kReplyFileName = "ResXML.xml";
+const char* const kNoConnection = "Нет интернет соединения!";
 
 namespace {
 
@@ -93,7 +96,9 @@ struct TTransfer {
     bool tooBig = false;
     bool https = false;
     std::atomic<bool> abort{false};
+    std::optional<TNetFault> fault;
     CURLcode rc = CURLE_OK;
+    long osErrno = 0;
     long status = 0;
     char errbuf[CURL_ERROR_SIZE] = {};
     std::mutex m;
@@ -137,6 +142,10 @@ void Perform(TTransfer* t, int timeoutMs)
     curl_slist* hdrs = nullptr;
     if (!curl) {
         t->rc = CURLE_FAILED_INIT;
+    } else if (t->fault) {
+        t->rc = static_cast<CURLcode>(t->fault->curlCode);
+        t->osErrno = t->fault->osErrno;
+        curl_easy_cleanup(curl);
     } else {
         const QByteArray contentType =
             QByteArray("Content-Type: multipart/form-data; boundary=") + kBoundary;
@@ -169,6 +178,7 @@ void Perform(TTransfer* t, int timeoutMs)
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, t->errbuf);
         t->rc = curl_easy_perform(curl);
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t->status);
+        curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &t->osErrno);
         curl_easy_cleanup(curl);
         curl_slist_free_all(hdrs);
     }
@@ -186,6 +196,14 @@ void CurlStart()
 }
 
 } // namespace
+
+bool IsNoNetwork(const TNetFault& fault)
+{
+    if (fault.curlCode == CURLE_COULDNT_RESOLVE_HOST)
+        return true;
+    return fault.curlCode == CURLE_COULDNT_CONNECT &&
+           (fault.osErrno == ENETUNREACH || fault.osErrno == EHOSTUNREACH || fault.osErrno == ENETDOWN);
+}
 
 QString ReadSendAddress(const QString& settingsFile, int test)
 {
@@ -293,6 +311,7 @@ TSendOutcome PostFile(const QString& address, const QString& login, const QStrin
         t->body = BuildMultipartBody(login, password, QFileInfo(filePath).fileName(), fileBytes,
                                      target.pairs);
         t->limit = options.maxReply;
+        t->fault = options.fault;
         CurlStart();
         std::thread worker([t, ms = options.timeoutMs] { Perform(t.get(), ms); });
         bool finished;
@@ -315,31 +334,46 @@ TSendOutcome PostFile(const QString& address, const QString& login, const QStrin
             throw ESendError(Msg("Сервер не ответил за %1 с").arg(options.timeoutMs / 1000.0));
         if (t->tooBig)
             throw ESendError(Msg("Ответ сервера больше %1 МиБ").arg(options.maxReply / (1024 * 1024)));
-        if (t->rc != CURLE_OK)
-            throw ESendError(Msg("Ошибка отправки: %1")
-                                 .arg(QString::fromUtf8(*t->errbuf ? t->errbuf
-                                                                   : curl_easy_strerror(t->rc))));
-        if (t->status < 200 || t->status > 299)
-            throw ESendError(Msg("Сервер вернул ошибку HTTP %1").arg(t->status));
+        if (t->rc != CURLE_OK) {
+            const QString detail =
+                QString::fromUtf8(*t->errbuf ? t->errbuf : curl_easy_strerror(t->rc));
+            if (IsNoNetwork({static_cast<int>(t->rc), static_cast<int>(t->osErrno)}))
+                throw ESendError(Msg(kNoConnection) + QLatin1Char('\n') + detail);
+            throw ESendError(Msg("Ошибка отправки: %1").arg(detail));
+        }
 
-        const QStringList lines = SplitReplyLines(DecodeReplyBody(t->reply, t->headers));
-        if (lines.isEmpty())
-            throw ESendError(Msg("Сервер прислал пустой ответ"));
-        out.replyText = lines.join(QStringLiteral("\r\n"));
-
+        // Whatever the status, a body that is a reply is the reply; any other body of an
+        // error status is that error.
+        const bool statusOk = t->status >= 200 && t->status <= 299;
+        const ESendError statusError(Msg("Сервер вернул ошибку HTTP %1").arg(t->status));
+        QStringList lines;
+        try {
+            lines = SplitReplyLines(DecodeReplyBody(t->reply, t->headers));
+        } catch (const ESendError&) {
+            if (!statusOk)
+                throw statusError;
+            throw;
+        }
         QByteArray saved;
         for (qsizetype i = 1; i < lines.size(); ++i)
             saved += lines[i].toUtf8() + "\r\n";
+        if (!statusOk && !IsReply(saved))
+            throw statusError;
+        if (lines.isEmpty())
+            throw ESendError(Msg("Сервер прислал пустой ответ"));
+        out.replyText = lines.join(QStringLiteral("\r\n"));
         out.replyFile = QFileInfo(filePath).dir().filePath(QString::fromLatin1(kReplyFileName));
         QFile reply(out.replyFile);
         if (!reply.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             reply.write(saved) != saved.size() || !reply.flush())
             throw ESendError(Msg("Не удалось записать файл %1: %2").arg(out.replyFile, reply.errorString()));
+        out.saved = saved;
         out.ok = true;
     } catch (const ESendError& e) {
         out.ok = false;
         out.error = e.text();
         out.replyText.clear();
+        out.saved.clear();
         if (!out.replyFile.isEmpty())
             QFile::remove(out.replyFile);
         out.replyFile.clear();

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <stdexcept>
 
 namespace postpad {
@@ -53,9 +54,23 @@ POSTPAD_API QString DecodeReplyBody(const QByteArray& body, const QByteArray& ra
 // Lines split at CR LF, CR or LF; a last line break opens no new line.
 POSTPAD_API QStringList SplitReplyLines(const QString& text);
 
+// The message of a post that cannot leave this machine: no network.
+POSTPAD_API extern const char* const kNoConnection;
+
+// A failure met before any server is reached: libcurl's code and the system's errno.
+struct TNetFault {
+    int curlCode = 0;
+    int osErrno = 0;
+};
+// True when the failure says this machine has no network: the server's name does not
+// resolve, or the network or host is unreachable.
+POSTPAD_API bool IsNoNetwork(const TNetFault& fault);
+
 struct TSendOptions {
     int timeoutMs = 90000;              // the longest the caller waits
     qsizetype maxReply = kMaxReplyBytes;
+    // Tests: the transfer is not made and fails this way instead.
+    std::optional<TNetFault> fault;
 };
 
 struct TSendOutcome {
@@ -63,12 +78,14 @@ struct TSendOutcome {
     QString error;     // why the send failed: nothing was received to apply
     QString replyText; // the whole reply, lines joined by CR LF
     QString replyFile; // the saved reply (lines from the second on, UTF-8)
+    QByteArray saved;  // the reply file's bytes
     long httpStatus = 0;
 };
 
 // Posts the file to the address on a worker thread and waits for it at most
-// options.timeoutMs. A failed connection, a time-out, an HTTP error status, an empty or
-// oversized reply fail: no reply file is written.
+// options.timeoutMs. A failed connection, a time-out, an empty or oversized reply fail; so
+// does an HTTP status outside 200-299 unless its body is a reply. No reply file is written
+// then.
 POSTPAD_API TSendOutcome PostFile(const QString& address, const QString& login,
                                   const QString& password, const QString& filePath,
                                   const TSendOptions& options = {});

@@ -107,12 +107,12 @@ void RecordZip(TSendRecorder& recorder, zv::TDateTime packed, const QString& zip
 
 // The archive and the reply recorded for the rows; the report gets what the reply says.
 void Record(TSendRecorder& recorder, bool archive, zv::TDateTime packed, const QString& zipName,
-            const QString& replyFile, zv::TDateTime t1, zv::TDateTime t2,
+            const QByteArray& saved, zv::TDateTime t1, zv::TDateTime t2,
             std::vector<TSendRec>& rows, TSendReport& report)
 {
     if (archive)
         RecordZip(recorder, packed, zipName, rows, report.errors);
-    const std::vector<TReplyApplied> applied = ApplyReply(recorder, replyFile, t1, t2, rows);
+    const std::vector<TReplyApplied> applied = ApplyReplyBytes(recorder, saved, t1, t2, rows);
     for (size_t i = 0; i < applied.size(); ++i) {
         if (applied[i].matched)
             report.matched.push_back(i);
@@ -155,6 +155,17 @@ TSendReport SendDocuments(const TSendContext& ctx, const TSendAccount& account,
         return report;
     }
     report.archive = rows.size() > 1;
+    // A real send reads the documents, and records the reply, in one write transaction:
+    // every transaction costs the database a synchronous write or two.
+    const bool real = test == 0;
+    struct TWriteScope {
+        zv::TTransaction* tr;
+        ~TWriteScope()
+        {
+            if (tr)
+                RollbackQuietly(*tr);
+        }
+    } scope{real ? ctx.trWrite : nullptr};
     TTransit transit;
     transit.add(QDir(ctx.workDir).filePath(QString::fromLatin1(kReplyFileName)));
     QString posted;
@@ -163,7 +174,9 @@ TSendReport SendDocuments(const TSendContext& ctx, const TSendAccount& account,
         std::vector<std::int32_t> ids;
         for (const TSendRec& row : rows)
             ids.push_back(row.SendID);
-        const auto docs = ReadStoredXmls(*ctx.db, *ctx.trRead, ids);
+        if (real)
+            ctx.trWrite->StartTransaction();
+        const auto docs = ReadStoredXmls(*ctx.db, real ? *ctx.trWrite : *ctx.trRead, ids, real);
         QStringList names;
         for (size_t i = 0; i < rows.size(); ++i) {
             if (i >= docs.size() || docs[i].first != rows[i].SendID)
@@ -202,15 +215,16 @@ TSendReport SendDocuments(const TSendContext& ctx, const TSendAccount& account,
     }
     report.sent = true;
     report.replyText = out.replyText;
+    report.replyFileText = QString::fromUtf8(out.saved);
 
     // The archive is recorded only once the server has taken it. All of a real send's
     // bookkeeping goes into one transaction; should the database refuse any of it, that is
     // rolled back and each statement is tried in a transaction of its own, so the refusal is
     // reported and the rest still recorded.
     const QString zipName = QFileInfo(posted).fileName();
-    if (test != 0) {
+    if (!real) {
         TSendRecorder recorder(nullptr, nullptr);
-        Record(recorder, report.archive, packed, zipName, out.replyFile, t1, t2, rows, report);
+        Record(recorder, report.archive, packed, zipName, out.saved, t1, t2, rows, report);
         return report;
     }
     std::vector<TSendRec> shared = rows;
@@ -218,17 +232,14 @@ TSendReport SendDocuments(const TSendContext& ctx, const TSendAccount& account,
     try {
         ctx.trWrite->StartTransaction();
         TSendRecorder recorder(ctx.db, ctx.trWrite, true);
-        Record(recorder, report.archive, packed, zipName, out.replyFile, t1, t2, shared, sharedReport);
+        Record(recorder, report.archive, packed, zipName, out.saved, t1, t2, shared, sharedReport);
         ctx.trWrite->Commit();
         rows = shared;
         report = sharedReport;
     } catch (const zv::TFbError&) {
         RollbackQuietly(*ctx.trWrite);
         TSendRecorder recorder(ctx.db, ctx.trWrite);
-        Record(recorder, report.archive, packed, zipName, out.replyFile, t1, t2, rows, report);
-    } catch (...) {
-        RollbackQuietly(*ctx.trWrite);
-        throw;
+        Record(recorder, report.archive, packed, zipName, out.saved, t1, t2, rows, report);
     }
     return report;
 }

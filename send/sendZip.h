@@ -63,6 +63,7 @@ struct TSendReport {
     bool sent = false;        // the server took the post and its reply was read
     QString error;            // why nothing was sent; the documents stay unsent
     QString replyText;        // the reply to show
+    QString replyFileText;    // the reply less its first line, as saved: the reply window's text
     bool showReply = false;   // the reply reported an error for no file
     QStringList errors;       // what could not be read or recorded after the post
     std::vector<size_t> matched; // rows the reply named: they show the send, untick them

@@ -88,10 +88,10 @@ std::vector<TDocTicket> readTickets(zv::TDatabase& db, zv::TTransaction& tr, con
 {
     std::vector<TDocTicket> out;
     zv::TQuery q(db, tr);
+    // The view returns a seance's sales by row, place, time of sale and identifier.
     q.setSQL(QStringLiteral("select PLACEX, PLACEY, TYPENAME, PRICE, DISCOUNT, SALEDATE, "
                             "BLANK_SERIA, BLANK_NUMBER, SECTION_NAME from "
-                            "GET_ALL_TICKET_ON_SEANS where %1 "
-                            "order by PLACEX, PLACEY, SALEDATE, SALEID")
+                            "GET_ALL_TICKET_ON_SEANS where %1")
                  .arg(where));
     q.ExecQuery();
     while (!q.eof()) {
@@ -148,6 +148,8 @@ QByteArray BuildSeansXml(std::int32_t cod, const QString& roomName, const TDocSe
             AddFilm(doc.get(), root, f.FilmName, f.PUNumber);
 
     static const QString kNoSection = QString::fromUtf8("нет");
+    const QString decimalPoint = UserLocale().decimalPoint();
+    const QString timeSeparator = TimeSeparator();
     for (const TDocTicket& t : tickets) {
         xmlNode* form = xmlNewDocNode(doc.get(), nullptr, BAD_CAST "form", nullptr);
         xmlAddChild(root, form);
@@ -156,10 +158,10 @@ QByteArray BuildSeansXml(std::int32_t cod, const QString& roomName, const TDocSe
         AddAttr(form, "place_y", QString::number(t.PlaceX));
         if (t.SectionName != kNoSection)
             AddAttr(form, "section", t.SectionName);
-        AddAttr(form, "price", FormatAmount(t.Price));
-        AddAttr(form, "discount", FormatAmount(t.Discount));
+        AddAttr(form, "price", FormatAmount(t.Price, decimalPoint));
+        AddAttr(form, "discount", FormatAmount(t.Discount, decimalPoint));
         AddAttr(form, "ticket_type", t.TypeName);
-        AddAttr(form, "sale_date", FormatSeconds(t.SaleDate));
+        AddAttr(form, "sale_date", FormatSeconds(t.SaleDate, timeSeparator));
     }
 
     xmlChar* mem = nullptr;
@@ -264,9 +266,10 @@ TFormResult DocForgeOnSeans(zv::TDatabase& db, zv::TTransaction& trRead,
         try {
             q.ExecQuery();
             const std::int32_t sendId = q.fieldByName(QStringLiteral("SENDID")).asInteger();
+            // Read through the seance, so the check costs its own sales only.
             matches = readTickets(db, trWrite,
-                                  QStringLiteral("SALEID in (select SALE_ID from SELE_TICKETS "
-                                                 "where SEND_ID = %1)")
+                                  QStringLiteral("SEANSID = %1 and SENDID = %2")
+                                      .arg(seance.SeansID)
                                       .arg(sendId)) == tickets;
             if (matches)
                 trWrite.Commit();
@@ -335,12 +338,13 @@ std::optional<TStoredXml> ReadStoredXml(zv::TDatabase& db, zv::TTransaction& trR
 }
 
 std::vector<std::pair<std::int32_t, TStoredXml>>
-ReadStoredXmls(zv::TDatabase& db, zv::TTransaction& trRead, const std::vector<std::int32_t>& sendIds)
+ReadStoredXmls(zv::TDatabase& db, zv::TTransaction& trRead, const std::vector<std::int32_t>& sendIds,
+               bool inTransaction)
 {
     std::map<std::int32_t, TStoredXml> found;
     constexpr size_t kChunk = 200; // well inside the engine's limit on an "in" list
     zv::TQuery q(db, trRead);
-    WithRead(trRead, [&] {
+    const auto read = [&] {
         for (size_t from = 0; from < sendIds.size(); from += kChunk) {
             QStringList ids;
             for (size_t i = from; i < std::min(sendIds.size(), from + kChunk); ++i)
@@ -354,7 +358,11 @@ ReadStoredXmls(zv::TDatabase& db, zv::TTransaction& trRead, const std::vector<st
                                q.fieldByName(QStringLiteral("XMLBLOB")).asBlob()};
             q.close();
         }
-    });
+    };
+    if (inTransaction)
+        read();
+    else
+        WithRead(trRead, read);
     std::vector<std::pair<std::int32_t, TStoredXml>> out;
     for (const std::int32_t id : sendIds)
         if (const auto it = found.find(id); it != found.end())

@@ -109,9 +109,11 @@ POSTPAD_API std::optional<TStoredXml> ReadStoredXml(zv::TDatabase& db, zv::TTran
                                                     std::int32_t sendId);
 
 // Several stored documents in one read, in the order of the identifiers asked for; an
-// identifier no document has is left out.
+// identifier no document has is left out. With `inTransaction` the read runs in the
+// transaction the caller started and leaves it running.
 POSTPAD_API std::vector<std::pair<std::int32_t, TStoredXml>>
-ReadStoredXmls(zv::TDatabase& db, zv::TTransaction& trRead, const std::vector<std::int32_t>& sendIds);
+ReadStoredXmls(zv::TDatabase& db, zv::TTransaction& trRead, const std::vector<std::int32_t>& sendIds,
+               bool inTransaction = false);
 
 // Writes the bytes to folder/name (overwriting), after the bare-name check; raises
 // std::runtime_error with the operator's message on a refused name or a failed write.

@@ -389,6 +389,9 @@ TEST(MainRoad, FromANewHoldingToASentReport)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The tests' server on 127.0.0.1 is reached directly, whatever proxy the machine has.
+    qputenv("no_proxy", "127.0.0.1");
+    qputenv("NO_PROXY", "127.0.0.1");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -15,6 +15,9 @@ namespace sendtest {
 
 using dbtest::At;
 
+// 1 January 1899 00:00, the empty date, as a date-time (days from 30 December 1899).
+inline constexpr double kEmptyDate = -363.0;
+
 // The conventions the library took when it was loaded, before any test changed them.
 extern QLocale StartupLocale;
 using zvtest::u;

@@ -52,7 +52,7 @@ TEST_F(SendCore, PlainSeanceDocumentByteForByte)
     EXPECT_DOUBLE_EQ(r.row.XmlDate, At(2010, 3, 6, 10, 0, 0, 123));
     EXPECT_EQ(r.row.SeansID, s);
     EXPECT_EQ(r.row.ZipName, QString());
-    EXPECT_EQ(r.row.SendDate, postpad::EmptyDate());
+    EXPECT_EQ(r.row.SendDate, kEmptyDate);
     EXPECT_EQ(r.row.ErrCount, 0);
     const dbtest::Row stored = d.first(
         QStringLiteral("select XMLNAME, SEND_DATE from GET_ALL_XML(%1) where SEND_ID = %2")
@@ -124,6 +124,48 @@ TEST_F(SendCore, ASaleAddedWhileFormingIsInTheDocumentOrNotMoved)
               3);
     EXPECT_EQ(NewTickets(d, s), 0);
     EXPECT_EQ(d.count("select SEND_ID from XML_FILES"), 1);
+}
+
+// A sale changed or deleted between the read and the store: the document is formed again
+// from what is there, so it holds exactly the sales it reports.
+TEST_F(SendCore, ASaleChangedWhileFormingIsReportedAsItIsNow)
+{
+    struct Case {
+        const char* name;
+        const char* change; // %1: the sale
+        int forms;
+        const char* price;  // the changed sale's price in the document; "" when gone
+    } cases[] = {
+        {"price", "update SELE_TICKETS set PRICE = 175 where SALE_ID = %1", 2, "175,00"},
+        {"place", "update SELE_TICKETS set PLACEY = 14 where SALE_ID = %1", 2, "150,00"},
+        {"form number", "update SELE_TICKETS set BLANK_NUMBER = '77' where SALE_ID = %1", 2, "150,00"},
+        {"deleted", "delete from SELE_TICKETS where SALE_ID = %1", 1, ""},
+    };
+    int minute = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t s = d.newSeans(room, At(2010, 3, 5, 18, 0), "Фильм");
+        const std::int64_t sale = d.newTicket(s, adult, none, 3, 12, 150, 0, At(2010, 3, 5, 17, 59, 12));
+        d.newTicket(s, child, none, 3, 13, 100.5, 10, At(2010, 3, 5, 17, 59, 30));
+        auto stepping = SteppingClock(At(2010, 3, 6, 10, ++minute));
+        int readings = 0;
+        const postpad::TClock clock = [&] {
+            if (readings++ == 0)
+                d.t.exec(QString::fromLatin1(c.change).arg(sale));
+            return stepping();
+        };
+        const postpad::TFormResult r = Form(Seance(s, "Фильм"), clock);
+        ASSERT_EQ(r.kind, postpad::TFormResult::Stored) << r.message.toStdString();
+        const QByteArray xml = StoredXml(d, r.row.SendID);
+        EXPECT_EQ(xml.count("<form "), c.forms);
+        if (*c.price)
+            EXPECT_TRUE(xml.contains("price=\"" + QByteArray(c.price) + "\"")) << xml.toStdString();
+        if (QByteArray(c.name) == "place")
+            EXPECT_TRUE(xml.contains("place_x=\"14\" place_y=\"3\"")) << xml.toStdString();
+        EXPECT_EQ(d.count(QStringLiteral("select SALE_ID from SELE_TICKETS where SEND_ID = %1").arg(r.row.SendID)),
+                  c.forms);
+        EXPECT_EQ(NewTickets(d, s), 0);
+    }
 }
 
 TEST_F(SendCore, SalesChangingOnEveryAttemptStoreNothing)

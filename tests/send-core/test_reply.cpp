@@ -63,9 +63,9 @@ TEST_P(ReplyApply, RecordsWhatTheReplySays)
         EXPECT_DOUBLE_EQ(stored.at("RESULT_DATE").asDateTime(), received);
         EXPECT_EQ(stored.at("ERR_COUNT").asInteger(), c.errCount);
     } else {
-        EXPECT_EQ(row.SendDate, postpad::EmptyDate());
+        EXPECT_EQ(row.SendDate, kEmptyDate);
         EXPECT_EQ(row.ErrCount, 0);
-        EXPECT_EQ(stored.at("SEND_DATE").asDateTime(), postpad::EmptyDate());
+        EXPECT_EQ(stored.at("SEND_DATE").asDateTime(), kEmptyDate);
     }
     ASSERT_EQ(results.rows.size(), c.results.size());
     for (size_t i = 0; i < c.results.size(); ++i) {
@@ -144,10 +144,10 @@ TEST_F(SendCore, TestSendMatchesByNameAndWritesNothing)
     EXPECT_EQ(row.ErrCount, 2);
     EXPECT_DOUBLE_EQ(row.SendDate, At(2011, 1, 1));
     EXPECT_FALSE(postpad::UpdateTestSend(file, At(2011, 1, 1), At(2011, 1, 2), other).matched);
-    EXPECT_EQ(other.SendDate, postpad::EmptyDate());
+    EXPECT_EQ(other.SendDate, kEmptyDate);
 
     EXPECT_EQ(d.first(QStringLiteral("select SEND_DATE from XML_FILES where SEND_ID = %1").arg(row.SendID))
                   .at("SEND_DATE").asDateTime(),
-              postpad::EmptyDate());
+              kEmptyDate);
     EXPECT_EQ(d.count("select RESULT_ID from XML_RESULTS"), 0);
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 
 using namespace sendtest;
 using zvtest::CollectServer;
@@ -195,33 +196,47 @@ TEST(SendCoreRequest, FailedSendsLeaveNoReplyFile)
         bool noAddress = false;
         bool serverDown = false;
         qsizetype maxReply = postpad::kMaxReplyBytes;
-        const char* errorPart;
+        int timeoutMs = 30000; // short only where the time-out is the failure
+        const char* error;     // the whole message, or its start when `prefix`
+        bool prefix = false;
     };
     TReplyCase timeout;
     timeout.delayMs = 3000;
     timeout.body = "<files/>";
-    TReplyCase status500;
-    status500.status = 500;
-    status500.body = "x\r\n<files/>";
-    TReplyCase status404 = status500;
-    status404.status = 404;
+    TReplyCase page500;
+    page500.status = 500;
+    page500.contentType = "text/html";
+    page500.body = "<html>\r\n<body>Internal Server Error</body></html>";
+    TReplyCase page404 = page500;
+    page404.status = 404;
+    TReplyCase empty500;
+    empty500.status = 500;
+    TReplyCase found302 = page500;
+    found302.status = 302; // no Location: the final answer
+    TReplyCase notModified;
+    notModified.status = 304;
     TReplyCase empty;
     TReplyCase garbage;
     garbage.garbage = true;
     TReplyCase big;
     big.body = QByteArray(5000, 'a');
     const Case cases[] = {
-        {"missing address", {}, true, false, postpad::kMaxReplyBytes,
+        {"missing address", {}, true, false, postpad::kMaxReplyBytes, 30000,
          "Не задан адрес для отправки XML-файлов"},
-        {"connection refused", {}, false, true, postpad::kMaxReplyBytes, "Ошибка отправки"},
-        {"timeout", timeout, false, false, postpad::kMaxReplyBytes, "Сервер не ответил"},
-        {"500", status500, false, false, postpad::kMaxReplyBytes, "HTTP 500"},
-        {"404", status404, false, false, postpad::kMaxReplyBytes, "HTTP 404"},
-        {"empty reply", empty, false, false, postpad::kMaxReplyBytes, "пустой ответ"},
-        {"garbage", garbage, false, false, postpad::kMaxReplyBytes, "Ошибка отправки"},
-        {"oversized", big, false, false, 1000, "больше"},
+        {"connection refused", {}, false, true, postpad::kMaxReplyBytes, 30000, "Ошибка отправки: ", true},
+        {"timeout", timeout, false, false, postpad::kMaxReplyBytes, 700, "Сервер не ответил за 0.7 с"},
+        {"500 page", page500, false, false, postpad::kMaxReplyBytes, 30000, "Сервер вернул ошибку HTTP 500"},
+        {"404 page", page404, false, false, postpad::kMaxReplyBytes, 30000, "Сервер вернул ошибку HTTP 404"},
+        {"500 empty", empty500, false, false, postpad::kMaxReplyBytes, 30000, "Сервер вернул ошибку HTTP 500"},
+        {"302 without Location", found302, false, false, postpad::kMaxReplyBytes, 30000,
+         "Сервер вернул ошибку HTTP 302"},
+        {"304", notModified, false, false, postpad::kMaxReplyBytes, 30000, "Сервер вернул ошибку HTTP 304"},
+        {"empty reply", empty, false, false, postpad::kMaxReplyBytes, 30000, "Сервер прислал пустой ответ"},
+        {"garbage", garbage, false, false, postpad::kMaxReplyBytes, 30000, "Ошибка отправки: ", true},
+        {"oversized", big, false, false, 1000, 30000, "Ответ сервера больше 0 МиБ"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CollectServer server(c.reply);
         const QString address = c.noAddress ? QString() : server.url();
         if (c.serverDown)
@@ -229,16 +244,111 @@ TEST(SendCoreRequest, FailedSendsLeaveNoReplyFile)
         Workplace w(address);
         zvtest::writeAll(w.reply(), "<files><result filename=\"stale\" errcount=\"0\"/></files>");
         postpad::TSendOptions options;
-        options.timeoutMs = 700;
+        options.timeoutMs = c.timeoutMs;
         options.maxReply = c.maxReply;
         const postpad::TSendOutcome r =
             postpad::SendXmlFile(w.settings, u("l"), u("p"), w.file, 0, options);
-        EXPECT_FALSE(r.ok) << c.name;
-        EXPECT_TRUE(r.error.contains(u(c.errorPart))) << c.name << ": " << r.error.toStdString();
-        EXPECT_TRUE(r.replyText.isEmpty()) << c.name;
-        EXPECT_FALSE(QFile::exists(w.reply())) << c.name;
-        EXPECT_TRUE(QFile::exists(w.file)) << c.name;
+        EXPECT_FALSE(r.ok);
+        if (c.prefix)
+            EXPECT_TRUE(r.error.startsWith(u(c.error))) << r.error.toStdString();
+        else
+            EXPECT_EQ(r.error, u(c.error));
+        EXPECT_TRUE(r.replyText.isEmpty());
+        EXPECT_FALSE(QFile::exists(w.reply()));
+        EXPECT_TRUE(QFile::exists(w.file));
     }
+}
+
+// The status alone decides nothing: a body that is a reply is the reply.
+TEST(SendCoreRequest, AnErrorStatusWithAReplyIsTheReply)
+{
+    for (const int status : {500, 302}) {
+        SCOPED_TRACE(status);
+        TReplyCase reply;
+        reply.status = status;
+        reply.body = U("<?xml version=\"1.0\"?>\r\n<files><result filename=\"a.xml\" errcount=\"0\"/></files>");
+        CollectServer server(reply);
+        Workplace w(server.url());
+        postpad::TSendOptions options;
+        options.timeoutMs = 30000;
+        const postpad::TSendOutcome r = postpad::SendXmlFile(w.settings, u("l"), u("p"), w.file, 0, options);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.httpStatus, status);
+        EXPECT_EQ(zvtest::readAll(w.reply()), U("<files><result filename=\"a.xml\" errcount=\"0\"/></files>\r\n"));
+    }
+}
+
+// A post that cannot leave the machine says there is no connection; a refusal or a time-out
+// of a reachable server does not.
+TEST(SendCoreRequest, NoNetworkIsToldApart)
+{
+    struct Case {
+        const char* name;
+        postpad::TNetFault fault;
+        bool noNetwork;
+    } cases[] = {
+        {"name does not resolve", {6, 0}, true},
+        {"network unreachable", {7, ENETUNREACH}, true},
+        {"host unreachable", {7, EHOSTUNREACH}, true},
+        {"network down", {7, ENETDOWN}, true},
+        {"connection refused", {7, ECONNREFUSED}, false},
+        {"connect time-out", {28, ETIMEDOUT}, false},
+        {"proxy name does not resolve", {5, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(postpad::IsNoNetwork(c.fault), c.noNetwork);
+        CollectServer server;
+        Workplace w(server.url());
+        zvtest::writeAll(w.reply(), "<files/>");
+        postpad::TSendOptions options;
+        options.timeoutMs = 30000;
+        options.fault = c.fault;
+        const postpad::TSendOutcome r = postpad::SendXmlFile(w.settings, u("l"), u("p"), w.file, 0, options);
+        EXPECT_FALSE(r.ok);
+        if (c.noNetwork)
+            EXPECT_EQ(r.error.section(QLatin1Char('\n'), 0, 0), u("Нет интернет соединения!"))
+                << r.error.toStdString();
+        else
+            EXPECT_TRUE(r.error.startsWith(u("Ошибка отправки: "))) << r.error.toStdString();
+        EXPECT_TRUE(server.requests().empty());
+        EXPECT_FALSE(QFile::exists(w.reply()));
+    }
+}
+
+// The product keeps the system's proxy settings: the post goes through the proxy the
+// environment names (here a server of the test's own, as the proxy).
+TEST(SendCoreRequest, TheSystemsProxyIsUsed)
+{
+    struct TEnv {
+        const char* name;
+        QByteArray value;
+        bool set;
+    } saved[] = {{"no_proxy", {}, false}, {"NO_PROXY", {}, false}, {"http_proxy", {}, false}};
+    for (TEnv& e : saved) {
+        e.set = qEnvironmentVariableIsSet(e.name);
+        e.value = qgetenv(e.name);
+    }
+    TReplyCase reply;
+    reply.body = U("first\r\n<files/>");
+    CollectServer proxy(reply);
+    qunsetenv("no_proxy");
+    qunsetenv("NO_PROXY");
+    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(proxy.port()).toLatin1());
+    // Port 1 is never reached: the proxy takes the request.
+    Workplace w(QStringLiteral("http://127.0.0.1:1/report"));
+    postpad::TSendOptions options;
+    options.timeoutMs = 30000;
+    const postpad::TSendOutcome r = postpad::SendXmlFile(w.settings, u("l"), u("p"), w.file, 0, options);
+    for (const TEnv& e : saved) {
+        if (e.set)
+            qputenv(e.name, e.value);
+        else
+            qunsetenv(e.name);
+    }
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(proxy.lastRequest().startsWith("POST http://127.0.0.1:1/report HTTP/1.0\r\n"))
+        << proxy.lastRequest().left(80).toStdString();
 }
 
 TEST(SendCoreRequest, RedirectsKeepThePostAndStayOnHttp)

@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <map>
+#include <optional>
 #include <zip.h>
 
 using namespace sendtest;
@@ -26,7 +28,7 @@ std::pair<QString, QByteArray> PostedFile(const QByteArray& body)
     const qsizetype nameEnd = body.indexOf('"', at + marker.size());
     const QString name = QString::fromUtf8(body.mid(at + marker.size(), nameEnd - at - marker.size()));
     const qsizetype start = body.indexOf("\r\n\r\n", nameEnd) + 4;
-    const qsizetype end = body.indexOf("\r\n--" + QByteArray(postpad::kBoundary), start);
+    const qsizetype end = body.indexOf("\r\n-------------------------------7cf87224d2020a", start);
     return {name, body.mid(start, end - start)};
 }
 
@@ -80,7 +82,7 @@ protected:
         ctx.workDir = work;
         ctx.settingsFile = root.filePath(QStringLiteral("DocForge.ini"));
         ctx.clock = SteppingClock(At(2010, 3, 7, 9, 0));
-        ctx.options.timeoutMs = 800;
+        ctx.options.timeoutMs = 30000; // short only where the time-out is the failure
         ctx.progress = [this](double p) { progress.push_back(p); };
     }
 
@@ -131,9 +133,9 @@ protected:
         for (const postpad::TSendRec& r : rows) {
             const dbtest::Row db = Db(r.SendID);
             EXPECT_EQ(db.at("ZIPNAME").asString(), QString());
-            EXPECT_EQ(db.at("ZIP_DATE").asDateTime(), postpad::EmptyDate());
-            EXPECT_EQ(db.at("SEND_DATE").asDateTime(), postpad::EmptyDate());
-            EXPECT_EQ(r.SendDate, postpad::EmptyDate());
+            EXPECT_EQ(db.at("ZIP_DATE").asDateTime(), kEmptyDate);
+            EXPECT_EQ(db.at("SEND_DATE").asDateTime(), kEmptyDate);
+            EXPECT_EQ(r.SendDate, kEmptyDate);
             EXPECT_EQ(r.ZipName, QString());
         }
         EXPECT_EQ(d.count("select RESULT_ID from XML_RESULTS"), 0);
@@ -183,7 +185,7 @@ TEST_F(Sending, ThreeDocumentsGoAsOneArchiveOfExactlyThem)
         EXPECT_EQ(db.at("ZIPNAME").asString(), zipName);
         EXPECT_EQ(rows[i].ZipName, zipName);
         EXPECT_DOUBLE_EQ(db.at("ZIP_DATE").asDateTime(), rows[i].ZipDate);
-        EXPECT_NE(db.at("SEND_DATE").asDateTime(), postpad::EmptyDate());
+        EXPECT_NE(db.at("SEND_DATE").asDateTime(), kEmptyDate);
         EXPECT_DOUBLE_EQ(db.at("SEND_DATE").asDateTime(), rows[i].SendDate);
         EXPECT_EQ(db.at("ERR_COUNT").asInteger(), static_cast<int>(i));
         EXPECT_EQ(rows[i].ErrCount, static_cast<int>(i));
@@ -235,7 +237,7 @@ TEST_F(Sending, TestSendChangesNothingInTheDatabase)
     ASSERT_TRUE(r.sent) << r.error.toStdString();
     EXPECT_EQ(r.matched, (std::vector<size_t>{0, 1}));
     EXPECT_EQ(sent[1].ErrCount, 1);
-    EXPECT_NE(sent[0].SendDate, postpad::EmptyDate());
+    EXPECT_NE(sent[0].SendDate, kEmptyDate);
     EXPECT_FALSE(sent[0].ZipName.isEmpty());
     ExpectUnchanged(rows);
     EXPECT_TRUE(WorkFiles().isEmpty());
@@ -243,31 +245,117 @@ TEST_F(Sending, TestSendChangesNothingInTheDatabase)
 
 TEST_F(Sending, FailedSendsChangeNothing)
 {
+    const QByteArray page = "<html>\r\n<body>Internal Server Error</body></html>";
     struct Case {
         const char* name;
         int status;
         int delayMs;
         int documents;
-    } cases[] = {{"timeout, single", 200, 3000, 1}, {"timeout, archive", 200, 3000, 3},
-                 {"500, single", 500, 0, 1},         {"500, archive", 500, 0, 3}};
+        QByteArray body; // empty: a reply naming every document
+        int timeoutMs;
+        const char* error;
+        std::optional<postpad::TNetFault> fault;
+    } cases[] = {
+        {"timeout, single", 200, 3000, 1, {}, 500, "Сервер не ответил за 0.5 с", {}},
+        {"timeout, archive", 200, 3000, 3, {}, 500, "Сервер не ответил за 0.5 с", {}},
+        {"500 page, single", 500, 0, 1, page, 30000, "Сервер вернул ошибку HTTP 500", {}},
+        {"500 page, archive", 500, 0, 3, page, 30000, "Сервер вернул ошибку HTTP 500", {}},
+        {"302 without Location", 302, 0, 3, page, 30000, "Сервер вернул ошибку HTTP 302", {}},
+        {"304", 304, 0, 1, "", 30000, "Сервер вернул ошибку HTTP 304", {}},
+        {"no network, single", 200, 0, 1, {}, 30000, "Нет интернет соединения!", postpad::TNetFault{6, 0}},
+        {"no network, archive", 200, 0, 3, {}, 30000, "Нет интернет соединения!",
+         postpad::TNetFault{7, ENETUNREACH}},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<postpad::TSendRec> rows = Documents(c.documents);
         TReplyCase reply;
         reply.status = c.status;
         reply.delayMs = c.delayMs;
-        reply.body = Results(rows);
+        reply.body = c.body.isNull() ? Results(rows) : c.body;
         CollectServer server(reply);
         Addresses(server.url(), QString());
+        ctx.options.timeoutMs = c.timeoutMs;
+        ctx.options.fault = c.fault;
         std::vector<postpad::TSendRec> sent = rows;
         const postpad::TSendReport r = postpad::SendDocuments(ctx, holdingAccount, sent, 0);
         EXPECT_FALSE(r.sent);
-        EXPECT_FALSE(r.error.isEmpty());
+        // A missing network may add the system's detail on a line of its own.
+        EXPECT_EQ(r.error.section(QLatin1Char('\n'), 0, 0), u(c.error));
         EXPECT_TRUE(r.matched.empty());
-        EXPECT_EQ(server.requests().size(), 1u);
+        EXPECT_EQ(server.requests().size(), c.fault ? 0u : 1u);
         ExpectUnchanged(sent);
+        EXPECT_FALSE(d.t.trWrite.active());
         EXPECT_TRUE(WorkFiles().isEmpty()) << WorkFiles().join(QLatin1Char(' ')).toStdString();
     }
+}
+
+// An error status whose body is a reply is a reply: the server holds the reports.
+TEST_F(Sending, AnErrorStatusWithAReplyIsRecorded)
+{
+    std::vector<postpad::TSendRec> rows = Documents(2);
+    TReplyCase reply;
+    reply.status = 500;
+    reply.body = "<?xml version=\"1.0\"?>\r\n<files><result filename=\"" + rows[0].XmlName.toUtf8() +
+                 "\" errcount=\"0\"/><result filename=\"" + rows[1].XmlName.toUtf8() +
+                 "\" errcount=\"0\"/></files>";
+    CollectServer server(reply);
+    Addresses(server.url(), QString());
+    const postpad::TSendReport r = postpad::SendDocuments(ctx, holdingAccount, rows, 0);
+    ASSERT_TRUE(r.sent) << r.error.toStdString();
+    EXPECT_EQ(r.matched, (std::vector<size_t>{0, 1}));
+    for (const postpad::TSendRec& row : rows) {
+        EXPECT_NE(Db(row.SendID).at("SEND_DATE").asDateTime(), kEmptyDate);
+        EXPECT_EQ(Db(row.SendID).at("ERR_COUNT").asInteger(), 0);
+    }
+}
+
+// More documents than one read of the stored documents takes: each is packed and recorded.
+TEST_F(Sending, FourHundredAndOneDocumentsGoAsOneArchive)
+{
+    constexpr int kDocs = 401;
+    const std::int64_t s = PlainSeance();
+    d.t.exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                            "insert into XML_FILES (SEANS_ID, XML_DATE, XMLNAME, XML) values (%2, "
+                            "timestamp '2010-03-06 10:00', 'doc_' || lpad(:i, 3, '0') || '.xml', "
+                            "'<seans n=\"' || :i || '\"/>'); i = i + 1; end end")
+                 .arg(kDocs)
+                 .arg(s));
+    std::vector<postpad::TSendRec> rows;
+    QByteArray reply = "<?xml version=\"1.0\"?>\r\n<files>";
+    for (const dbtest::Row& row :
+         d.select(QStringLiteral("select SEND_ID, XMLNAME from XML_FILES order by XMLNAME")).rows) {
+        postpad::TSendRec r;
+        r.SendID = row.at("SEND_ID").asInteger();
+        r.XmlName = row.at("XMLNAME").asString();
+        r.SeansID = s;
+        rows.push_back(r);
+        reply += "<result filename=\"" + r.XmlName.toUtf8() + "\" errcount=\"0\"/>";
+    }
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kDocs));
+    TReplyCase answer;
+    answer.body = reply + "</files>";
+    CollectServer server(answer);
+    Addresses(server.url(), QString());
+
+    const postpad::TSendReport r = postpad::SendDocuments(ctx, holdingAccount, rows, 0);
+    ASSERT_TRUE(r.sent) << r.error.toStdString();
+    EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(r.matched.size(), static_cast<size_t>(kDocs));
+    ASSERT_EQ(server.requests().size(), 1u);
+    const auto [zipName, archive] = PostedFile(server.lastBody());
+    const std::map<QString, QByteArray> entries = ZipEntries(archive);
+    EXPECT_EQ(entries.size(), static_cast<size_t>(kDocs));
+    for (int i = 0; i < kDocs; ++i) {
+        const QString name = QStringLiteral("doc_%1.xml").arg(i, 3, 10, QLatin1Char('0'));
+        const auto it = entries.find(name);
+        ASSERT_NE(it, entries.end()) << name.toStdString();
+        EXPECT_EQ(it->second, "<seans n=\"" + QByteArray::number(i) + "\"/>");
+    }
+    EXPECT_EQ(d.count(QStringLiteral("select SEND_ID from XML_FILES where ZIPNAME = '%1' and "
+                                     "SEND_DATE <> '1899-01-01 00:00:00'").arg(zipName)),
+              kDocs);
+    EXPECT_TRUE(WorkFiles().isEmpty());
 }
 
 TEST_F(Sending, RefusalsBeforeThePost)
@@ -313,9 +401,9 @@ TEST_F(Sending, DatabaseRefusalAfterTheServerTookTheArchiveIsReported)
     EXPECT_TRUE(r.errors.front().contains(rows[1].XmlName));
     EXPECT_EQ(r.matched, (std::vector<size_t>{0, 2}));
     for (size_t i : {0, 2})
-        EXPECT_NE(Db(rows[i].SendID).at("SEND_DATE").asDateTime(), postpad::EmptyDate());
-    EXPECT_EQ(Db(rows[1].SendID).at("SEND_DATE").asDateTime(), postpad::EmptyDate());
-    EXPECT_EQ(rows[1].SendDate, postpad::EmptyDate());
+        EXPECT_NE(Db(rows[i].SendID).at("SEND_DATE").asDateTime(), kEmptyDate);
+    EXPECT_EQ(Db(rows[1].SendID).at("SEND_DATE").asDateTime(), kEmptyDate);
+    EXPECT_EQ(rows[1].SendDate, kEmptyDate);
     for (const postpad::TSendRec& row : rows)
         EXPECT_FALSE(Db(row.SendID).at("ZIPNAME").asString().isEmpty());
     // The reported errors are stored even where the send date was refused: 1 + 2.

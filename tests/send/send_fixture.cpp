@@ -55,6 +55,9 @@ void SeedBusiness(zvtest::TempDatabase& d)
 
 void SendTest::SetUp()
 {
+    // The tests' server on 127.0.0.1 is reached directly, whatever proxy the machine has.
+    qputenv("no_proxy", "127.0.0.1");
+    qputenv("NO_PROXY", "127.0.0.1");
     postpad::SetUserLocale(Russian());
     zv::MessageBox::clearShown();
     zvtest::FakeHost::closed().clear();

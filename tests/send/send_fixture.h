@@ -28,6 +28,9 @@ inline QLocale Russian()
     return QLocale(QLocale::Russian, QLocale::Russia);
 }
 
+// 1 January 1899 00:00, the empty date, as a date-time (days from 30 December 1899).
+inline constexpr double kEmptyDate = -363.0;
+
 // The program's folder of the shared host: settings file and work folder lie there.
 QString ProgramDir();
 

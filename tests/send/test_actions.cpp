@@ -61,7 +61,7 @@ TEST_F(ActionsTest, FormingTickedSeancesStoresAndListsTheirDocuments)
     const postpad::TSendRec& added = w->sendRows()->rec(1);
     EXPECT_EQ(added.SeansID, 1000);
     EXPECT_TRUE(added.XmlName.startsWith(u("zvn_7_")));
-    EXPECT_EQ(added.SendDate, postpad::EmptyDate());
+    EXPECT_EQ(added.SendDate, kEmptyDate);
     EXPECT_TRUE(w->sendRows()->hasBox(1));
     EXPECT_FALSE(w->sendRows()->isChecked(1));
     EXPECT_EQ(w->SendGrid()->currentIndex().row(), 1);

@@ -77,12 +77,18 @@ protected:
                       : QString::fromUtf8(body.mid(at + marker.size(),
                                                    body.indexOf('"', at + marker.size()) - at - marker.size()));
     }
-    // Closes the test-result window when it comes up and keeps what it showed.
-    void closeTestResultWhenShown()
+    // Closes the test-result window when it comes up and keeps what it showed, where it
+    // stood, and the given row as it was then.
+    void closeTestResultWhenShown(TSendRecive* w = nullptr, int row = 0)
     {
-        QTimer::singleShot(0, [this] {
+        QTimer::singleShot(0, [this, w, row] {
             if (auto* d = qobject_cast<TTestResult*>(QApplication::activeModalWidget())) {
                 shownResult = d->ResultXML()->toPlainText();
+                shownCentre = d->geometry().center();
+                if (w) {
+                    shownRow = w->sendRows()->rec(row);
+                    shownRowTicked = w->sendRows()->isChecked(row);
+                }
                 d->accept();
             }
         });
@@ -91,6 +97,9 @@ protected:
 
     CollectServer server;
     QString shownResult;
+    QPoint shownCentre;
+    postpad::TSendRec shownRow;
+    bool shownRowTicked = true;
 };
 
 TEST_F(SendingTest, ThreeTickedDocumentsGoAsOneArchiveUnderTheHoldingsCode)
@@ -111,7 +120,7 @@ TEST_F(SendingTest, ThreeTickedDocumentsGoAsOneArchiveUnderTheHoldingsCode)
     for (int i = 0; i < 3; ++i) {
         const postpad::TSendRec& r = w->sendRows()->rec(i);
         EXPECT_EQ(r.ZipName, zip);
-        EXPECT_NE(r.SendDate, postpad::EmptyDate());
+        EXPECT_NE(r.SendDate, kEmptyDate);
         EXPECT_FALSE(w->sendRows()->isChecked(i));
     }
     EXPECT_EQ(dbText(u("select count(*) from XML_FILES where ZIPNAME = '") + zip +
@@ -144,6 +153,7 @@ TEST_F(SendingTest, ASingleRealSendLeavesTheUnsentList)
     EXPECT_EQ(dbText(u("select ERR_COUNT from XML_FILES where SEND_ID = 5005 and SEND_DATE <> '1899-01-01 00:00:00'")),
               u("0"));
     // The reply was shown as it came.
+    ASSERT_FALSE(zv::MessageBox::shown().empty());
     EXPECT_TRUE(zv::MessageBox::shown().back().text.contains(u("<files>")));
     EXPECT_TRUE(QDir(workDir()).entryList(QDir::Files).isEmpty());
 }
@@ -153,17 +163,23 @@ TEST_F(SendingTest, ATestSendChangesNothingInTheDatabase)
     TSendRecive* w = open();
     server.setReply(answer(reply({u("zvn_7_20260306_230000000.xml")}, 3)));
     w->sendRows()->setChecked(1, true);
-    closeTestResultWhenShown();
+    closeTestResultWhenShown(w, 1);
     w->DM().actnTestSend->trigger();
 
     // The holding's identifier is shown before a test send under the holding's account.
+    ASSERT_FALSE(zv::MessageBox::shown().empty());
     EXPECT_EQ(zv::MessageBox::shown().front().text, u("10"));
+    ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_TRUE(server.requests().front().startsWith("POST /test"));
-    EXPECT_TRUE(shownResult.contains(u("errcount=\"3\"")));
+    // The window shows the reply less its first line, once the row shows the send.
+    EXPECT_EQ(shownResult, u("<files><result filename=\"zvn_7_20260306_230000000.xml\" errcount=\"3\"/></files>\n"));
+    EXPECT_EQ(shownRow.ErrCount, 3);
+    EXPECT_NE(shownRow.SendDate, kEmptyDate);
+    EXPECT_FALSE(shownRowTicked);
     // The row shows the send in memory; the database does not.
     ASSERT_EQ(docIDs(w), (std::vector<int>{5001, 5005, 5006}));
     EXPECT_EQ(w->sendRows()->rec(1).ErrCount, 3);
-    EXPECT_NE(w->sendRows()->rec(1).SendDate, postpad::EmptyDate());
+    EXPECT_NE(w->sendRows()->rec(1).SendDate, kEmptyDate);
     EXPECT_EQ(dbText(u("select count(*) from XML_FILES where SEND_DATE <> '1899-01-01 00:00:00'")), u("2"));
     EXPECT_EQ(dbText(u("select count(*) from XML_RESULTS")), u("0"));
 }
@@ -188,6 +204,7 @@ TEST_F(SendingTest, ATestArchiveUpdatesTheRowsOnlyAndShowsTheReplyOnce)
     EXPECT_EQ(shownWindows, 1);
     EXPECT_TRUE(postedName(server.lastBody()).startsWith(u("zvn_77_")));
     // No identifier box before an archive; the reply is shown as it came.
+    ASSERT_FALSE(zv::MessageBox::shown().empty());
     EXPECT_NE(zv::MessageBox::shown().front().text, u("10"));
     // The rows named by the reply show the send and lose their tick; the other keeps it.
     EXPECT_EQ(w->sendRows()->checkedRows(), (std::vector<int>{1}));
@@ -216,16 +233,28 @@ TEST_F(SendingTest, FailedSendsChangeNothing)
 {
     TReplyCase garbage;
     garbage.garbage = true;
-    const TReplyCase failing[] = {answer(reply({u("zvn_7_20260305_230001250.xml")}), 500), garbage};
-    for (const TReplyCase& c : failing) {
-        SCOPED_TRACE(c.garbage ? "garbage" : "500");
+    const struct {
+        TReplyCase reply;
+        const char* error; // the message, or its start for a failure libcurl words
+        bool prefix;
+    } failing[] = {
+        {answer("<html><body>Internal Server Error</body></html>", 500), "Сервер вернул ошибку HTTP 500", false},
+        {garbage, "Ошибка отправки: ", true},
+    };
+    for (const auto& c : failing) {
+        SCOPED_TRACE(c.error);
         TSendRecive* w = open();
-        server.setReply(c);
+        server.setReply(c.reply);
         w->DM().actnCheckAllXML->trigger();
         zv::MessageBox::clearShown();
         w->DM().actnSendXML->trigger();
         ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
         EXPECT_EQ(zv::MessageBox::shown().back().kind, zv::TMsgKind::Error);
+        const QString shown = zv::MessageBox::shown().back().text;
+        if (c.prefix)
+            EXPECT_TRUE(shown.startsWith(u(c.error))) << shown.toStdString();
+        else
+            EXPECT_EQ(shown, u(c.error));
         // The documents stay unsent and ticked; nothing is left in the work folder.
         EXPECT_EQ(w->sendRows()->checkedRows().size(), 3u);
         EXPECT_EQ(w->sendRows()->rec(0).ZipName, QString());
@@ -249,16 +278,36 @@ TEST_F(SendingTest, ASecondClickWaitsForTheFirstSend)
     QCoreApplication::processEvents(); // the second click
 
     EXPECT_EQ(server.requests().size(), 1u);
+    ASSERT_FALSE(zv::MessageBox::shown().empty());
     EXPECT_EQ(zv::MessageBox::shown().back().text, u("Нет отмеченныйх файлов для отправки"));
     EXPECT_EQ(dbText(u("select count(*) from XML_FILES where ZIPNAME <> '' and SEND_DATE <> '1899-01-01 00:00:00'")),
               u("3"));
     EXPECT_TRUE(QDir(workDir()).entryList(QDir::Files).isEmpty());
 }
 
+// The reply window stands centred on the XML window, wherever the main window was moved.
+TEST_F(SendingTest, TheReplyWindowIsCentredOnItsOwner)
+{
+    host->mainWindow()->setGeometry(340, 220, 1300, 900);
+    TSendRecive* w = open();
+    activate(w);
+    server.setReply(answer(reply({u("zvn_7_20260306_230000000.xml")})));
+    w->sendRows()->setChecked(1, true);
+    closeTestResultWhenShown(w, 1);
+    w->DM().actnTestSend->trigger();
+    ASSERT_FALSE(shownResult.isEmpty());
+    const QPoint owner = w->mapToGlobal(w->rect().center());
+    EXPECT_EQ(shownCentre, owner)
+        << shownCentre.x() << "," << shownCentre.y() << " against " << owner.x() << "," << owner.y();
+    // Inside the main window, not above or left of it.
+    EXPECT_TRUE(host->mainWindow()->frameGeometry().contains(shownCentre));
+}
+
 TEST_F(SendingTest, NothingTickedSaysSo)
 {
     TSendRecive* w = open();
     w->DM().actnSendXML->trigger();
+    ASSERT_FALSE(zv::MessageBox::shown().empty());
     EXPECT_EQ(zv::MessageBox::shown().back().text, u("Нет отмеченныйх файлов для отправки"));
     EXPECT_TRUE(server.requests().empty());
 }
