@@ -160,6 +160,18 @@ public:
         return text;
     }
 
+    // Names read from the database (sections, ticket types, form series): the first copy of
+    // each stands for the equal ones after it.
+    QString name(const QString& text)
+    {
+        for (const QString& known : FNames)
+            if (known == text)
+                return known;
+        if (FNames.size() < kNames)
+            FNames.push_back(text);
+        return text;
+    }
+
     void moment(double dateTime, QString& date, QString& time)
     {
         const TMoment m(dateTime);
@@ -174,10 +186,12 @@ public:
 private:
     static constexpr int kNumbers = 1000;
     static constexpr size_t kAmounts = 16;
+    static constexpr size_t kNames = 32;
 
     const TSeparators& FSep;
     std::vector<QString> FNumbers;
     std::vector<std::pair<double, QString>> FAmounts;
+    std::vector<QString> FNames;
     std::optional<TMoment> FDay;
     QString FDate;
 };
@@ -316,6 +330,8 @@ int LoadTickets(TTicketGridModel& grid, zv::TDatabase& db, zv::TTransaction& trR
                 std::int64_t seansId, bool hideReturned)
 {
     std::vector<TTicketRow> rows;
+    // A reload (after each sale) reads about as many rows as the grid shows.
+    rows.reserve(static_cast<size_t>(grid.rowCount()));
     const TSeparators sep;
     TSharedTexts texts(sep);
     try {
@@ -338,13 +354,13 @@ int LoadTickets(TTicketGridModel& grid, zv::TDatabase& db, zv::TTransaction& trR
                 r.cells[tcRow] = texts.number(q.field(placeX).asInteger());
                 r.objects[tcRow] = q.field(saleId).asInt64();
                 r.cells[tcPlace] = texts.number(q.field(placeY).asInteger());
-                r.cells[tcSection] = q.field(sectionName).asString();
+                r.cells[tcSection] = texts.name(q.field(sectionName).asString());
                 r.objects[tcSection] = q.field(sectionId).asInteger();
-                r.cells[tcType] = q.field(typeName).asString();
+                r.cells[tcType] = texts.name(q.field(typeName).asString());
                 r.objects[tcType] = q.field(typeId).asInteger();
                 r.cells[tcPrice] = texts.amount(q.field(price).asDouble());
                 r.cells[tcDiscount] = texts.amount(q.field(discount).asDouble());
-                r.cells[tcSeria] = q.field(seria).asString();
+                r.cells[tcSeria] = texts.name(q.field(seria).asString());
                 r.cells[tcNumber] = q.field(number).asString();
                 texts.moment(q.field(saleDate).asDateTime(), r.cells[tcDate], r.cells[tcTime]);
                 r.objects[tcTime] = q.field(inclToXml).asInteger();
