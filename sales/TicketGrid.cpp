@@ -425,8 +425,10 @@ void TTicketGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     // The cells hold one line of plain text: drawn directly, without the style's general item
     // layout, which measures every text several times and dominates a grid's repaint.
-    painter->save();
-    painter->setClipRect(opt.rect);
+    // Only pen and font change: kept by hand, as a full save and clip per cell costs more than
+    // the drawing. Only an elided text is clipped, the rest fits its cell.
+    const QPen oldPen = painter->pen();
+    const QFont oldFont = painter->font();
     if (opt.backgroundBrush.style() != Qt::NoBrush)
         painter->fillRect(opt.rect, opt.backgroundBrush);
     if (!opt.text.isEmpty()) {
@@ -437,11 +439,17 @@ void TTicketGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->setFont(opt.font);
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
-        const Qt::Alignment alignment = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
-        const QString shown = textWidth(opt) > textRect.width()
-                                  ? opt.fontMetrics.elidedText(opt.text, opt.textElideMode, textRect.width())
-                                  : opt.text;
-        painter->drawText(textRect, static_cast<int>(alignment) | Qt::TextSingleLine, shown);
+        const int flags = static_cast<int>(QStyle::visualAlignment(opt.direction, opt.displayAlignment)) |
+                          Qt::TextSingleLine;
+        if (textWidth(opt) > textRect.width()) {
+            painter->save();
+            painter->setClipRect(opt.rect);
+            painter->drawText(textRect, flags,
+                              opt.fontMetrics.elidedText(opt.text, opt.textElideMode, textRect.width()));
+            painter->restore();
+        } else {
+            painter->drawText(textRect, flags, opt.text);
+        }
     }
     if (opt.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;
@@ -452,7 +460,8 @@ void TTicketGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled, QPalette::Window);
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
     }
-    painter->restore();
+    painter->setPen(oldPen);
+    painter->setFont(oldFont);
 }
 
 // ---------------------------------------------------------------- the grid
