@@ -74,7 +74,9 @@ QVariant TTicketGridModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(Qt::Alignment(columnAlignment(column) | Qt::AlignVCenter));
     case Qt::ForegroundRole: {
         // A negative amount is red in any state; any state but 0 greys the row.
-        if (column == tcPrice || column == tcDiscount) {
+        // Only a text with a minus can be negative: the others need not be read.
+        if ((column == tcPrice || column == tcDiscount) &&
+            FRows[static_cast<size_t>(row - 1)].cells[static_cast<size_t>(column)].contains(QLatin1Char('-'))) {
             const auto amount = ParseTicketAmount(text(row, column));
             if (amount && *amount < 0)
                 return kRedText;
@@ -387,6 +389,21 @@ bool TTicketGridDelegate::eventFilter(QObject* object, QEvent* event)
     return QStyledItemDelegate::eventFilter(object, event);
 }
 
+int TTicketGridDelegate::textWidth(const QStyleOptionViewItem& option) const
+{
+    // Measuring shapes the text as drawing it does again; the grid's texts repeat from row to
+    // row and from one repaint to the next. Sale times are each their own: the cache is bounded.
+    constexpr qsizetype kMaxWidths = 4096;
+    if (option.fontMetrics != FWidthMetrics || FWidths.size() >= kMaxWidths) {
+        FWidths.clear();
+        FWidthMetrics = option.fontMetrics;
+    }
+    auto it = FWidths.constFind(option.text);
+    if (it == FWidths.constEnd())
+        it = FWidths.insert(option.text, option.fontMetrics.horizontalAdvance(option.text));
+    return *it;
+}
+
 void TTicketGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const
 {
@@ -408,8 +425,10 @@ void TTicketGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     // The cells hold one line of plain text: drawn directly, without the style's general item
     // layout, which measures every text several times and dominates a grid's repaint.
-    painter->save();
-    painter->setClipRect(opt.rect);
+    // Only pen and font change: kept by hand, as a full save and clip per cell costs more than
+    // the drawing. Only an elided text is clipped, the rest fits its cell.
+    const QPen oldPen = painter->pen();
+    const QFont oldFont = painter->font();
     if (opt.backgroundBrush.style() != Qt::NoBrush)
         painter->fillRect(opt.rect, opt.backgroundBrush);
     if (!opt.text.isEmpty()) {
@@ -420,11 +439,17 @@ void TTicketGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->setFont(opt.font);
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
-        const Qt::Alignment alignment = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
-        const QString shown = opt.fontMetrics.horizontalAdvance(opt.text) > textRect.width()
-                                  ? opt.fontMetrics.elidedText(opt.text, opt.textElideMode, textRect.width())
-                                  : opt.text;
-        painter->drawText(textRect, static_cast<int>(alignment) | Qt::TextSingleLine, shown);
+        const int flags = static_cast<int>(QStyle::visualAlignment(opt.direction, opt.displayAlignment)) |
+                          Qt::TextSingleLine;
+        if (textWidth(opt) > textRect.width()) {
+            painter->save();
+            painter->setClipRect(opt.rect);
+            painter->drawText(textRect, flags,
+                              opt.fontMetrics.elidedText(opt.text, opt.textElideMode, textRect.width()));
+            painter->restore();
+        } else {
+            painter->drawText(textRect, flags, opt.text);
+        }
     }
     if (opt.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;
@@ -435,7 +460,8 @@ void TTicketGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled, QPalette::Window);
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
     }
-    painter->restore();
+    painter->setPen(oldPen);
+    painter->setFont(oldFont);
 }
 
 // ---------------------------------------------------------------- the grid

@@ -14,6 +14,8 @@
 #include "sales/ticketsData.h"
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
+#include <QHash>
 #include <QList>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -146,7 +148,12 @@ protected:
     bool eventFilter(QObject* editor, QEvent* event) override;
 
 private:
+    // The width of a cell's text; measured once while the font stays the same.
+    int textWidth(const QStyleOptionViewItem& option) const;
+
     TGrid* FGrid;
+    mutable QFontMetrics FWidthMetrics{QFont()};
+    mutable QHash<QString, int> FWidths;
 };
 
 // The ticket grid widget (objectName "TGrid").

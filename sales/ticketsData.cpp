@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace sales {
 
@@ -67,57 +69,132 @@ void putDigits(QChar*& out, int value, int width)
     out += width;
 }
 
-void formatSaleMoment(double dateTime, const TSeparators& sep, QString* date, QString* time)
-{
+// The parts of a sale moment as DecodeDateTime gives them.
+struct TMoment {
     int y, mo, d, h, mi, s, ms;
-    zv::DecodeDateTime(dateTime, y, mo, d, h, mi, s, ms);
-    const auto within = [](int v, int limit) { return v >= 0 && v < limit; };
-    // The usual case in one allocation each; anything else through the general path below.
-    if (within(y, 10000) && within(mo, 100) && within(d, 100) && within(h, 100) && within(mi, 100) &&
-        within(s, 100) && within(ms, 1000) && sep.time.size() == 1) {
-        if (date) {
-            *date = QString(10, Qt::Uninitialized);
-            QChar* p = date->data();
-            putDigits(p, d, 2);
-            *p++ = QLatin1Char('.');
-            putDigits(p, mo, 2);
-            *p++ = QLatin1Char('.');
-            putDigits(p, y, 4);
-        }
-        if (time) {
-            *time = QString(12, Qt::Uninitialized);
-            QChar* p = time->data();
-            putDigits(p, h, 2);
-            *p++ = sep.time.at(0);
-            putDigits(p, mi, 2);
-            *p++ = sep.time.at(0);
-            putDigits(p, s, 2);
-            *p++ = QLatin1Char('.');
-            putDigits(p, ms, 3);
-        }
+
+    explicit TMoment(double dateTime) { zv::DecodeDateTime(dateTime, y, mo, d, h, mi, s, ms); }
+    bool sameDay(const TMoment& o) const { return y == o.y && mo == o.mo && d == o.d; }
+};
+
+bool within(int v, int limit)
+{
+    return v >= 0 && v < limit;
+}
+
+void formatSaleDate(const TMoment& m, QString& date)
+{
+    // The usual case in one allocation; anything else through the general path below.
+    if (within(m.y, 10000) && within(m.mo, 100) && within(m.d, 100)) {
+        date = QString(10, Qt::Uninitialized);
+        QChar* p = date.data();
+        putDigits(p, m.d, 2);
+        *p++ = QLatin1Char('.');
+        putDigits(p, m.mo, 2);
+        *p++ = QLatin1Char('.');
+        putDigits(p, m.y, 4);
         return;
     }
-    if (date) {
-        date->clear();
-        date->reserve(10);
-        appendPadded(*date, d, 2);
-        *date += QLatin1Char('.');
-        appendPadded(*date, mo, 2);
-        *date += QLatin1Char('.');
-        appendPadded(*date, y, 4);
-    }
-    if (time) {
-        time->clear();
-        time->reserve(10 + 2 * sep.time.size());
-        appendPadded(*time, h, 2);
-        *time += sep.time;
-        appendPadded(*time, mi, 2);
-        *time += sep.time;
-        appendPadded(*time, s, 2);
-        *time += QLatin1Char('.');
-        appendPadded(*time, ms, 3);
-    }
+    date.clear();
+    date.reserve(10);
+    appendPadded(date, m.d, 2);
+    date += QLatin1Char('.');
+    appendPadded(date, m.mo, 2);
+    date += QLatin1Char('.');
+    appendPadded(date, m.y, 4);
 }
+
+void formatSaleTime(const TMoment& m, const TSeparators& sep, QString& time)
+{
+    if (within(m.h, 100) && within(m.mi, 100) && within(m.s, 100) && within(m.ms, 1000) &&
+        sep.time.size() == 1) {
+        time = QString(12, Qt::Uninitialized);
+        QChar* p = time.data();
+        putDigits(p, m.h, 2);
+        *p++ = sep.time.at(0);
+        putDigits(p, m.mi, 2);
+        *p++ = sep.time.at(0);
+        putDigits(p, m.s, 2);
+        *p++ = QLatin1Char('.');
+        putDigits(p, m.ms, 3);
+        return;
+    }
+    time.clear();
+    time.reserve(10 + 2 * sep.time.size());
+    appendPadded(time, m.h, 2);
+    time += sep.time;
+    appendPadded(time, m.mi, 2);
+    time += sep.time;
+    appendPadded(time, m.s, 2);
+    time += QLatin1Char('.');
+    appendPadded(time, m.ms, 3);
+}
+
+// The texts of a seance's sales repeat: a handful of row and place numbers, prices and
+// discounts, mostly one day. Each distinct text is made once and shared by the cells that
+// show it, so a grid of sales costs an allocation per sale time rather than per cell.
+class TSharedTexts {
+public:
+    explicit TSharedTexts(const TSeparators& sep) : FSep(sep) {}
+
+    QString number(int value)
+    {
+        if (!within(value, kNumbers))
+            return QString::number(value);
+        if (FNumbers.empty())
+            FNumbers.resize(kNumbers);
+        QString& text = FNumbers[static_cast<size_t>(value)];
+        if (text.isNull())
+            text = QString::number(value);
+        return text;
+    }
+
+    QString amount(double value)
+    {
+        for (const auto& [known, text] : FAmounts)
+            if (std::memcmp(&known, &value, sizeof value) == 0) // -0.0 is written apart from 0.0
+                return text;
+        QString text = formatAmount(value, FSep);
+        if (FAmounts.size() < kAmounts)
+            FAmounts.emplace_back(value, text);
+        return text;
+    }
+
+    // Names read from the database (sections, ticket types, form series): the first copy of
+    // each stands for the equal ones after it.
+    QString name(const QString& text)
+    {
+        for (const QString& known : FNames)
+            if (known == text)
+                return known;
+        if (FNames.size() < kNames)
+            FNames.push_back(text);
+        return text;
+    }
+
+    void moment(double dateTime, QString& date, QString& time)
+    {
+        const TMoment m(dateTime);
+        if (!FDay || !FDay->sameDay(m)) {
+            FDay = m;
+            formatSaleDate(m, FDate);
+        }
+        date = FDate;
+        formatSaleTime(m, FSep, time);
+    }
+
+private:
+    static constexpr int kNumbers = 1000;
+    static constexpr size_t kAmounts = 16;
+    static constexpr size_t kNames = 32;
+
+    const TSeparators& FSep;
+    std::vector<QString> FNumbers;
+    std::vector<std::pair<double, QString>> FAmounts;
+    std::vector<QString> FNames;
+    std::optional<TMoment> FDay;
+    QString FDate;
+};
 
 } // namespace
 
@@ -171,14 +248,14 @@ QString TimeSeparator()
 QString FormatSaleDate(double dateTime)
 {
     QString date;
-    formatSaleMoment(dateTime, TSeparators(), &date, nullptr);
+    formatSaleDate(TMoment(dateTime), date);
     return date;
 }
 
 QString FormatSaleTime(double dateTime)
 {
     QString time;
-    formatSaleMoment(dateTime, TSeparators(), nullptr, &time);
+    formatSaleTime(TMoment(dateTime), TSeparators(), time);
     return time;
 }
 
@@ -253,7 +330,10 @@ int LoadTickets(TTicketGridModel& grid, zv::TDatabase& db, zv::TTransaction& trR
                 std::int64_t seansId, bool hideReturned)
 {
     std::vector<TTicketRow> rows;
+    // A reload (after each sale) reads about as many rows as the grid shows.
+    rows.reserve(static_cast<size_t>(grid.rowCount()));
     const TSeparators sep;
+    TSharedTexts texts(sep);
     try {
         InReadTransaction(trRead, [&] {
             zv::TQuery q(db, trRead);
@@ -271,18 +351,18 @@ int LoadTickets(TTicketGridModel& grid, zv::TDatabase& db, zv::TTransaction& trR
                       inclToXml = q.fieldIndex(QStringLiteral("INCLTOXML"));
             for (; !q.eof(); q.next()) {
                 TTicketRow r;
-                r.cells[tcRow] = QString::number(q.field(placeX).asInteger());
+                r.cells[tcRow] = texts.number(q.field(placeX).asInteger());
                 r.objects[tcRow] = q.field(saleId).asInt64();
-                r.cells[tcPlace] = QString::number(q.field(placeY).asInteger());
-                r.cells[tcSection] = q.field(sectionName).asString();
+                r.cells[tcPlace] = texts.number(q.field(placeY).asInteger());
+                r.cells[tcSection] = texts.name(q.field(sectionName).asString());
                 r.objects[tcSection] = q.field(sectionId).asInteger();
-                r.cells[tcType] = q.field(typeName).asString();
+                r.cells[tcType] = texts.name(q.field(typeName).asString());
                 r.objects[tcType] = q.field(typeId).asInteger();
-                r.cells[tcPrice] = formatAmount(q.field(price).asDouble(), sep);
-                r.cells[tcDiscount] = formatAmount(q.field(discount).asDouble(), sep);
-                r.cells[tcSeria] = q.field(seria).asString();
+                r.cells[tcPrice] = texts.amount(q.field(price).asDouble());
+                r.cells[tcDiscount] = texts.amount(q.field(discount).asDouble());
+                r.cells[tcSeria] = texts.name(q.field(seria).asString());
                 r.cells[tcNumber] = q.field(number).asString();
-                formatSaleMoment(q.field(saleDate).asDateTime(), sep, &r.cells[tcDate], &r.cells[tcTime]);
+                texts.moment(q.field(saleDate).asDateTime(), r.cells[tcDate], r.cells[tcTime]);
                 r.objects[tcTime] = q.field(inclToXml).asInteger();
                 rows.push_back(std::move(r));
             }

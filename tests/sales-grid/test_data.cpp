@@ -147,6 +147,40 @@ TEST_F(GridDbTest, LoadsASeancesSalesFromRowOne)
     EXPECT_FALSE(grid.modified());
 }
 
+// Rows share texts that repeat (numbers, amounts, the day): each row still shows its own,
+// and an edit of one cell leaves the others showing the same text alone.
+TEST_F(GridDbTest, RepeatedTextsStayRightRowByRow)
+{
+    sale(1, 1, 150, At(2026, 12, 12, 23, 59, 59, 999));
+    sale(1, 2, 150, At(2026, 12, 13, 0, 0, 0, 0));
+    sale(1, 3, -150, At(2026, 12, 13, 0, 0, 0, 1), 10);
+    sale(2, 1, 150, At(2027, 1, 13, 9, 5, 7, 30));
+    sale(2, 1000, 100.5, At(2026, 12, 12, 10, 0));
+    sale(1000, 2, 150, At(2026, 12, 12, 10, 0, 1));
+    TTicketGridModel grid;
+    ASSERT_EQ(LoadTickets(grid, d->t.db, d->t.trRead, seans, false), 6);
+    const QStringList expected[] = {
+        {"1", "1", "150,00", "0,00", "12.12.2026", "23:59:59.999"},
+        {"1", "2", "150,00", "0,00", "13.12.2026", "00:00:00.000"},
+        {"1", "3", "-150,00", "10,00", "13.12.2026", "00:00:00.001"},
+        {"2", "1", "150,00", "0,00", "13.01.2027", "09:05:07.030"},
+        {"2", "1000", "100,50", "0,00", "12.12.2026", "10:00:00.000"},
+        {"1000", "2", "150,00", "0,00", "12.12.2026", "10:00:01.000"},
+    };
+    const int columns[] = {tcRow, tcPlace, tcPrice, tcDiscount, tcDate, tcTime};
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c)
+            EXPECT_EQ(grid.text(r + 1, columns[c]), expected[r][c]) << "row " << r + 1 << " column " << columns[c];
+
+    grid.setText(1, tcRow, QStringLiteral("7"));
+    grid.setText(1, tcPrice, QStringLiteral("1,00"));
+    grid.setText(2, tcDate, QStringLiteral("01.01.2026"));
+    EXPECT_EQ(grid.text(2, tcRow), QStringLiteral("1"));
+    EXPECT_EQ(grid.text(2, tcPlace), QStringLiteral("2"));
+    EXPECT_EQ(grid.text(2, tcPrice), QStringLiteral("150,00"));
+    EXPECT_EQ(grid.text(3, tcDate), QStringLiteral("13.12.2026"));
+}
+
 TEST_F(GridDbTest, SaleIdsKeepAll64Bits)
 {
     d->t.exec(QStringLiteral("alter sequence GEN_SELE_TICKETS restart with 4294967300"));
