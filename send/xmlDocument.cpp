@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -21,10 +22,31 @@ namespace {
 const char* const kSchemaInstance = "http://www.w3.org/2001/XMLSchema-instance";
 
 // Attributes and texts go in raw: the serialiser escapes what XML requires.
+void AddAttr(xmlNode* node, const char* name, const QByteArray& utf8)
+{
+    xmlNewProp(node, BAD_CAST name, BAD_CAST utf8.constData());
+}
+
 void AddAttr(xmlNode* node, const char* name, const QString& value)
 {
-    xmlNewProp(node, BAD_CAST name, BAD_CAST value.toUtf8().constData());
+    AddAttr(node, name, value.toUtf8());
 }
+
+// The UTF-8 of the values a document repeats on many tickets (names, amounts), each
+// converted once per document.
+template <class Key> class TUtf8Cache {
+public:
+    template <class Make> const QByteArray& get(const Key& key, Make&& make)
+    {
+        auto it = FTexts.find(key);
+        if (it == FTexts.end())
+            it = FTexts.emplace(key, make().toUtf8()).first;
+        return it->second;
+    }
+
+private:
+    std::map<Key, QByteArray> FTexts;
+};
 
 void AddFilm(xmlDoc* doc, xmlNode* root, const QString& title, const QString& pu)
 {
@@ -189,19 +211,30 @@ QByteArray BuildSeansXml(std::int32_t cod, const QString& roomName, const TDocSe
 
     static const QString kNoSection = QString::fromUtf8("нет");
     const QString decimalPoint = UserLocale().decimalPoint();
-    const QString timeSeparator = TimeSeparator();
+    const QByteArray timeSeparator = TimeSeparator().toUtf8();
+    TUtf8Cache<QString> names;
+    TUtf8Cache<double> amounts;
+    const auto amount = [&](double v) -> const QByteArray& {
+        return amounts.get(v, [&] { return FormatAmount(v, decimalPoint); });
+    };
+    const auto name = [&](const QString& n) -> const QByteArray& { return names.get(n, [&] { return n; }); };
+    char saleDate[64];
     for (const TDocTicket& t : tickets) {
         xmlNode* form = xmlNewDocNode(doc.get(), nullptr, BAD_CAST "form", nullptr);
         xmlAddChild(root, form);
         // The place in the row goes to place_x, the row to place_y.
-        AddAttr(form, "place_x", QString::number(t.PlaceY));
-        AddAttr(form, "place_y", QString::number(t.PlaceX));
+        AddAttr(form, "place_x", QByteArray::number(t.PlaceY));
+        AddAttr(form, "place_y", QByteArray::number(t.PlaceX));
         if (t.SectionName != kNoSection)
-            AddAttr(form, "section", t.SectionName);
-        AddAttr(form, "price", FormatAmount(t.Price, decimalPoint));
-        AddAttr(form, "discount", FormatAmount(t.Discount, decimalPoint));
-        AddAttr(form, "ticket_type", t.TypeName);
-        AddAttr(form, "sale_date", FormatSeconds(t.SaleDate, timeSeparator));
+            AddAttr(form, "section", name(t.SectionName));
+        AddAttr(form, "price", amount(t.Price));
+        AddAttr(form, "discount", amount(t.Discount));
+        AddAttr(form, "ticket_type", name(t.TypeName));
+        // As FormatSeconds writes it.
+        const TDateParts p = DateParts(t.SaleDate);
+        std::snprintf(saleDate, sizeof saleDate, "%04d%02d%02d %02d%s%02d%s%02d", p.y, p.mo, p.d, p.h,
+                      timeSeparator.constData(), p.mi, timeSeparator.constData(), p.s);
+        xmlNewProp(form, BAD_CAST "sale_date", BAD_CAST saleDate);
     }
 
     xmlChar* mem = nullptr;
