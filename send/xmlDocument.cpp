@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -321,12 +322,16 @@ TFormResult DocForgeOnSeans(zv::TDatabase& db, zv::TTransaction& trRead,
             r.message = QStringLiteral("Out of memory");
             return r;
         }
-        const QString reason = CheckWellFormed(bytes);
-        if (!reason.isEmpty()) {
+        // The bytes are parsed again while the database stores them; nothing is committed
+        // before the parse has passed them, and a refused parse is reported before anything
+        // the database said.
+        std::future<QString> parse = std::async(std::launch::async, [bytes] { return CheckWellFormed(bytes); });
+        QString reason;
+        const auto checkFailed = [&] {
             r.kind = TFormResult::CheckFailed;
             r.message = reason;
             return r;
-        }
+        };
 
         const zv::TDateTime created = UniqueNameTime(cod, clock);
         const QString name = XmlFileName(cod, created);
@@ -342,7 +347,8 @@ TFormResult DocForgeOnSeans(zv::TDatabase& db, zv::TTransaction& trRead,
             q.ExecQuery();
             const std::int32_t sendId = q.fieldByName(QStringLiteral("SENDID")).asInteger();
             matches = readTakenSales(db, trWrite, sendId) == taken;
-            if (matches)
+            reason = parse.get();
+            if (matches && reason.isEmpty())
                 trWrite.Commit();
             else
                 trWrite.Rollback();
@@ -353,10 +359,16 @@ TFormResult DocForgeOnSeans(zv::TDatabase& db, zv::TTransaction& trRead,
                 } catch (...) {
                 }
             }
+            if (parse.valid())
+                reason = parse.get();
+            if (!reason.isEmpty())
+                return checkFailed();
             r.kind = TFormResult::StoreFailed;
             r.message = zv::OperatorMessage(e);
             return r;
         }
+        if (!reason.isEmpty())
+            return checkFailed();
         if (!matches)
             continue;
         r.kind = TFormResult::Stored;
