@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <future>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -21,10 +23,31 @@ namespace {
 const char* const kSchemaInstance = "http://www.w3.org/2001/XMLSchema-instance";
 
 // Attributes and texts go in raw: the serialiser escapes what XML requires.
+void AddAttr(xmlNode* node, const char* name, const QByteArray& utf8)
+{
+    xmlNewProp(node, BAD_CAST name, BAD_CAST utf8.constData());
+}
+
 void AddAttr(xmlNode* node, const char* name, const QString& value)
 {
-    xmlNewProp(node, BAD_CAST name, BAD_CAST value.toUtf8().constData());
+    AddAttr(node, name, value.toUtf8());
 }
+
+// The UTF-8 of the values a document repeats on many tickets (names, amounts), each
+// converted once per document.
+template <class Key> class TUtf8Cache {
+public:
+    template <class Make> const QByteArray& get(const Key& key, Make&& make)
+    {
+        auto it = FTexts.find(key);
+        if (it == FTexts.end())
+            it = FTexts.emplace(key, make().toUtf8()).first;
+        return it->second;
+    }
+
+private:
+    std::map<Key, QByteArray> FTexts;
+};
 
 void AddFilm(xmlDoc* doc, xmlNode* root, const QString& title, const QString& pu)
 {
@@ -83,30 +106,72 @@ TRoomCod ReadRoomCod(zv::TDatabase& db, zv::TTransaction& trRead, std::int64_t s
 
 namespace {
 
-// The document's ticket rows of the sales the condition picks, in the document's order.
-std::vector<TDocTicket> readTickets(zv::TDatabase& db, zv::TTransaction& tr, const QString& where)
+// What a stored document must hold of a sale it took: the sale and the values the document
+// shows of it (its type and section by identifier).
+struct TTakenSale {
+    std::int64_t SaleID = 0;
+    std::int32_t PlaceX = 0, PlaceY = 0, TypeID = 0, SectionID = 0;
+    double Price = 0, Discount = 0;
+    zv::TDateTime SaleDate = 0;
+
+    bool operator==(const TTakenSale&) const = default;
+};
+
+bool BySale(const TTakenSale& a, const TTakenSale& b)
+{
+    return a.SaleID < b.SaleID;
+}
+
+// The document's ticket rows of the seance's sales in no document yet, in the document's
+// order; with `taken`, also what the check after storing compares, ordered by sale.
+std::vector<TDocTicket> readNewTickets(zv::TDatabase& db, zv::TTransaction& tr, std::int64_t seansId,
+                                       std::vector<TTakenSale>* taken)
 {
     std::vector<TDocTicket> out;
     zv::TQuery q(db, tr);
     // The view returns a seance's sales by row, place, time of sale and identifier.
-    q.setSQL(QStringLiteral("select PLACEX, PLACEY, TYPENAME, PRICE, DISCOUNT, SALEDATE, "
-                            "BLANK_SERIA, BLANK_NUMBER, SECTION_NAME from "
-                            "GET_ALL_TICKET_ON_SEANS where %1")
-                 .arg(where));
+    q.setSQL(QStringLiteral("select PLACEX, PLACEY, TYPENAME, PRICE, DISCOUNT, SALEDATE, SECTION_NAME, "
+                            "SALEID, TYPEID, SECTION_ID from GET_ALL_TICKET_ON_SEANS "
+                            "where SEANSID = %1 and INCLTOXML = 0")
+                 .arg(seansId));
     q.ExecQuery();
-    while (!q.eof()) {
+    for (; !q.eof(); q.next()) {
         TDocTicket t;
-        t.PlaceX = q.fieldByName(QStringLiteral("PLACEX")).asInteger();
-        t.PlaceY = q.fieldByName(QStringLiteral("PLACEY")).asInteger();
-        t.TypeName = q.fieldByName(QStringLiteral("TYPENAME")).asString();
-        t.Price = q.fieldByName(QStringLiteral("PRICE")).asDouble();
-        t.Discount = q.fieldByName(QStringLiteral("DISCOUNT")).asDouble();
-        t.SaleDate = q.fieldByName(QStringLiteral("SALEDATE")).asDateTime();
-        t.SectionName = q.fieldByName(QStringLiteral("SECTION_NAME")).asString();
+        t.PlaceX = q.field(0).asInteger();
+        t.PlaceY = q.field(1).asInteger();
+        t.TypeName = q.field(2).asString();
+        t.Price = q.field(3).asDouble();
+        t.Discount = q.field(4).asDouble();
+        t.SaleDate = q.field(5).asDateTime();
+        t.SectionName = q.field(6).asString();
+        if (taken)
+            taken->push_back(TTakenSale{q.field(7).asInt64(), t.PlaceX, t.PlaceY, q.field(8).asInteger(),
+                                        q.field(9).asInteger(), t.Price, t.Discount, t.SaleDate});
         out.push_back(std::move(t));
-        q.next();
     }
     q.close();
+    if (taken)
+        std::sort(taken->begin(), taken->end(), BySale);
+    return out;
+}
+
+// The sales the document holds now, as the read above gives them, ordered by sale; found
+// through the document, so the check costs the document's own sales only.
+std::vector<TTakenSale> readTakenSales(zv::TDatabase& db, zv::TTransaction& tr, std::int32_t sendId)
+{
+    std::vector<TTakenSale> out;
+    zv::TQuery q(db, tr);
+    q.setSQL(QStringLiteral("select SALE_ID, PLACEX, PLACEY, TICKET_TYPE, SECTION_ID, "
+                            "cast(PRICE as double precision), cast(DISCOUNT as double precision), "
+                            "SALE_DATE from SELE_TICKETS where SEND_ID = %1")
+                 .arg(sendId));
+    q.ExecQuery();
+    for (; !q.eof(); q.next())
+        out.push_back(TTakenSale{q.field(0).asInt64(), q.field(1).asInteger(), q.field(2).asInteger(),
+                                 q.field(3).asInteger(), q.field(4).asInteger(), q.field(5).asDouble(),
+                                 q.field(6).asDouble(), q.field(7).asDateTime()});
+    q.close();
+    std::sort(out.begin(), out.end(), BySale);
     return out;
 }
 
@@ -116,9 +181,7 @@ std::vector<TDocTicket> ReadNewTickets(zv::TDatabase& db, zv::TTransaction& trRe
                                        std::int64_t seansId)
 {
     std::vector<TDocTicket> out;
-    WithRead(trRead, [&] {
-        out = readTickets(db, trRead, QStringLiteral("SEANSID = %1 and incltoxml = 0").arg(seansId));
-    });
+    WithRead(trRead, [&] { out = readNewTickets(db, trRead, seansId, nullptr); });
     return out;
 }
 
@@ -149,19 +212,30 @@ QByteArray BuildSeansXml(std::int32_t cod, const QString& roomName, const TDocSe
 
     static const QString kNoSection = QString::fromUtf8("нет");
     const QString decimalPoint = UserLocale().decimalPoint();
-    const QString timeSeparator = TimeSeparator();
+    const QByteArray timeSeparator = TimeSeparator().toUtf8();
+    TUtf8Cache<QString> names;
+    TUtf8Cache<double> amounts;
+    const auto amount = [&](double v) -> const QByteArray& {
+        return amounts.get(v, [&] { return FormatAmount(v, decimalPoint); });
+    };
+    const auto name = [&](const QString& n) -> const QByteArray& { return names.get(n, [&] { return n; }); };
+    char saleDate[64];
     for (const TDocTicket& t : tickets) {
         xmlNode* form = xmlNewDocNode(doc.get(), nullptr, BAD_CAST "form", nullptr);
         xmlAddChild(root, form);
         // The place in the row goes to place_x, the row to place_y.
-        AddAttr(form, "place_x", QString::number(t.PlaceY));
-        AddAttr(form, "place_y", QString::number(t.PlaceX));
+        AddAttr(form, "place_x", QByteArray::number(t.PlaceY));
+        AddAttr(form, "place_y", QByteArray::number(t.PlaceX));
         if (t.SectionName != kNoSection)
-            AddAttr(form, "section", t.SectionName);
-        AddAttr(form, "price", FormatAmount(t.Price, decimalPoint));
-        AddAttr(form, "discount", FormatAmount(t.Discount, decimalPoint));
-        AddAttr(form, "ticket_type", t.TypeName);
-        AddAttr(form, "sale_date", FormatSeconds(t.SaleDate, timeSeparator));
+            AddAttr(form, "section", name(t.SectionName));
+        AddAttr(form, "price", amount(t.Price));
+        AddAttr(form, "discount", amount(t.Discount));
+        AddAttr(form, "ticket_type", name(t.TypeName));
+        // As FormatSeconds writes it.
+        const TDateParts p = DateParts(t.SaleDate);
+        std::snprintf(saleDate, sizeof saleDate, "%04d%02d%02d %02d%s%02d%s%02d", p.y, p.mo, p.d, p.h,
+                      timeSeparator.constData(), p.mi, timeSeparator.constData(), p.s);
+        xmlNewProp(form, BAD_CAST "sale_date", BAD_CAST saleDate);
     }
 
     xmlChar* mem = nullptr;
@@ -231,7 +305,9 @@ TFormResult DocForgeOnSeans(zv::TDatabase& db, zv::TTransaction& trRead,
     // store is undone and the document formed again from what is there now.
     constexpr int kAttempts = 3;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const std::vector<TDocTicket> tickets = ReadNewTickets(db, trRead, seance.SeansID);
+        std::vector<TTakenSale> taken;
+        std::vector<TDocTicket> tickets;
+        WithRead(trRead, [&] { tickets = readNewTickets(db, trRead, seance.SeansID, &taken); });
         if (tickets.empty()) {
             r.kind = TFormResult::NoChanges;
             r.message = QString::fromUtf8("Для сеанса ") + FormatMinutes(seance.SeansDate) +
@@ -246,12 +322,16 @@ TFormResult DocForgeOnSeans(zv::TDatabase& db, zv::TTransaction& trRead,
             r.message = QStringLiteral("Out of memory");
             return r;
         }
-        const QString reason = CheckWellFormed(bytes);
-        if (!reason.isEmpty()) {
+        // The bytes are parsed again while the database stores them; nothing is committed
+        // before the parse has passed them, and a refused parse is reported before anything
+        // the database said.
+        std::future<QString> parse = std::async(std::launch::async, [bytes] { return CheckWellFormed(bytes); });
+        QString reason;
+        const auto checkFailed = [&] {
             r.kind = TFormResult::CheckFailed;
             r.message = reason;
             return r;
-        }
+        };
 
         const zv::TDateTime created = UniqueNameTime(cod, clock);
         const QString name = XmlFileName(cod, created);
@@ -266,12 +346,9 @@ TFormResult DocForgeOnSeans(zv::TDatabase& db, zv::TTransaction& trRead,
         try {
             q.ExecQuery();
             const std::int32_t sendId = q.fieldByName(QStringLiteral("SENDID")).asInteger();
-            // Read through the seance, so the check costs its own sales only.
-            matches = readTickets(db, trWrite,
-                                  QStringLiteral("SEANSID = %1 and SENDID = %2")
-                                      .arg(seance.SeansID)
-                                      .arg(sendId)) == tickets;
-            if (matches)
+            matches = readTakenSales(db, trWrite, sendId) == taken;
+            reason = parse.get();
+            if (matches && reason.isEmpty())
                 trWrite.Commit();
             else
                 trWrite.Rollback();
@@ -282,10 +359,16 @@ TFormResult DocForgeOnSeans(zv::TDatabase& db, zv::TTransaction& trRead,
                 } catch (...) {
                 }
             }
+            if (parse.valid())
+                reason = parse.get();
+            if (!reason.isEmpty())
+                return checkFailed();
             r.kind = TFormResult::StoreFailed;
             r.message = zv::OperatorMessage(e);
             return r;
         }
+        if (!reason.isEmpty())
+            return checkFailed();
         if (!matches)
             continue;
         r.kind = TFormResult::Stored;

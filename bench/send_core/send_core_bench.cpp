@@ -120,7 +120,6 @@ struct FormFixture {
     std::int64_t seans = 0;
     postpad::TDocSeance seance;
     QByteArray bytes;
-    std::int64_t n = 0;
 
     explicit FormFixture(int otherSales)
     {
@@ -161,11 +160,14 @@ struct FormFixture {
     }
 
     // Outside the timing: every ticket back to "in no document", and a new creation time.
+    // The times run on across all fixtures: forming waits for a name time later than any
+    // it gave before, and a time going back would be timed as that wait.
     zv::TDateTime freshRound(benchmark::State& state)
     {
+        static std::int64_t rounds = 0;
         state.PauseTiming();
         reset();
-        const zv::TDateTime t = At(2011, 1, 1) + (++n) / 86400000.0;
+        const zv::TDateTime t = At(2011, 1, 1) + (++rounds) / 86400000.0;
         state.ResumeTiming();
         return t;
     }
