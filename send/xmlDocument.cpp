@@ -129,10 +129,11 @@ std::vector<TDocTicket> readNewTickets(zv::TDatabase& db, zv::TTransaction& tr, 
 {
     std::vector<TDocTicket> out;
     zv::TQuery q(db, tr);
-    // The view returns a seance's sales by row, place, time of sale and identifier.
-    q.setSQL(QStringLiteral("select PLACEX, PLACEY, TYPENAME, PRICE, DISCOUNT, SALEDATE, SECTION_NAME, "
-                            "SALEID, TYPEID, SECTION_ID from GET_ALL_TICKET_ON_SEANS "
-                            "where SEANSID = %1 and INCLTOXML = 0")
+    // The view returns a seance's sales by row, place, time of sale and identifier. The
+    // document's columns come first; the last three are what the check after storing needs.
+    q.setSQL(QStringLiteral("select PLACEX, PLACEY, TYPENAME, PRICE, DISCOUNT, SALEDATE, BLANK_SERIA, "
+                            "BLANK_NUMBER, SECTION_NAME, SALEID, TYPEID, SECTION_ID "
+                            "from GET_ALL_TICKET_ON_SEANS where SEANSID = %1 and incltoxml = 0")
                  .arg(seansId));
     q.ExecQuery();
     for (; !q.eof(); q.next()) {
@@ -143,10 +144,10 @@ std::vector<TDocTicket> readNewTickets(zv::TDatabase& db, zv::TTransaction& tr, 
         t.Price = q.field(3).asDouble();
         t.Discount = q.field(4).asDouble();
         t.SaleDate = q.field(5).asDateTime();
-        t.SectionName = q.field(6).asString();
+        t.SectionName = q.field(8).asString();
         if (taken)
-            taken->push_back(TTakenSale{q.field(7).asInt64(), t.PlaceX, t.PlaceY, q.field(8).asInteger(),
-                                        q.field(9).asInteger(), t.Price, t.Discount, t.SaleDate});
+            taken->push_back(TTakenSale{q.field(9).asInt64(), t.PlaceX, t.PlaceY, q.field(10).asInteger(),
+                                        q.field(11).asInteger(), t.Price, t.Discount, t.SaleDate});
         out.push_back(std::move(t));
     }
     q.close();
