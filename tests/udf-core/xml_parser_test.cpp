@@ -70,7 +70,12 @@ TEST(XMLParser, Table) {
       {"<a><", "ERROR: = expected:<a><"},
       // End tags.
       {"<a><b></a>", "ERROR: Tag order error. Tag: \"b\" code: <a><b></a>"},
-      {"<r><a></a ></r>", "<r><a/>></r>"},
+      // Blanks may stand before the ">" of an end tag.
+      {"<r><a></a ></r>", "<r><a/></r>"},
+      {"<a><b>1</b ></a>", "<a><b>1</b></a>"},
+      {"<a><b>1</b\r\n\t></a>t", "<a><b>1</b></a>"},
+      {"<a>1</a >", "<a>1</a>"},
+      {"<a><b>1</b ", "<a><b>1</b></a>"},
       {"<r><a></ab></r>", "<r><a/>></r>"},
       {"<a></A>", "ERROR: Tag order error. Tag: \"a\" code: <a></A>"},
       {"<a></", "ERROR: Tag order error. Tag: \"a\" code: <a></"},
@@ -261,9 +266,16 @@ TEST(XMLParser, WritingBackLosesNothing) {
       {"<a/>x", "ERROR: XML document has content after its root element"},
       {"<a/><!-- c", "ERROR: XML document has content after its root element"},
       {"<a/><?p?>", "ERROR: XML document has content after its root element"},
-      {"<!DOCTYPE a><a/>", "ERROR: XML document has content after its root element"},
+      // A document type stands where the root should: it is read as an element
+      // without a name.
+      {"<!DOCTYPE a><a/>", "ERROR: XML document has an element without a name"},
+      {"<?xml version=\"1.0\"?><!-- c --><!DOCTYPE a [<!ENTITY e \"x\">]><a/>",
+       "ERROR: XML document has an element without a name"},
       {"<a><!x/></a>", "ERROR: XML document has an element without a name"},
-      {"<r><a></a ></r>", "<r><a/>></r>"},
+      // End tags with blanks before their ">", inside the root and at its end.
+      {"<r><a></a ></r>", "<r><a/></r>"},
+      {"<a><b>1</b\n></a >\r\n", "<a><b>1</b></a>"},
+      {"<a>1</a\t>  <!-- c -->", "<a>1</a>"},
   };
   for (const auto& c : cases) EXPECT_EQ(WriteBack(c.input), c.expected) << c.input;
 }
@@ -284,9 +296,55 @@ TEST(XMLParser, ATreeThatWouldNotReadBackIsRefused) {
   empty->ChildNodes->AddNode({}, {}, ntText);
   EXPECT_EQ(empty->GetXML(), "<a></a>");
   EXPECT_EQ(test::ErrorOf([&] { CheckReadsBack(empty->GetXML(), TreeImage(empty.get())); }), "(no error)");
+  // An empty first text before more text counts: written as nothing, the
+  // element's text would read back as the later piece.
+  auto mixed = TXMLNode::Create("<p>Hello <b>world</b>, bye</p>");
+  mixed->SetValue("p", "");
+  EXPECT_EQ(test::ErrorOf([&] { CheckReadsBack("<p><b>world</b>, bye</p>", TreeImage(mixed.get())); }),
+            "XML document would not read back as written");
+  EXPECT_EQ(test::ErrorOf([&] { CheckReadsBack(mixed->GetXML(), TreeImage(mixed.get())); }), "(no error)");
+  // Without text after it, it is not written and does not count.
+  auto last = TXMLNode::Create("<p>Hello <b>world</b></p>");
+  last->SetValue("p", "");
+  EXPECT_EQ(test::ErrorOf([&] { CheckReadsBack("<p><b>world</b></p>", TreeImage(last.get())); }), "(no error)");
   // Another tree's text is no match.
   EXPECT_EQ(test::ErrorOf([&] { CheckReadsBack("<a>y</a>", TreeImage(TXMLNode::Create("<a>x</a>").get())); }),
             "XML document would not read back as written");
+}
+
+// A value set on an element whose text comes in pieces between its children
+// reads back as set, the empty value too.
+TEST(XMLParser, AValueSetOnMixedContentReadsBackAsSet) {
+  const struct {
+    const char* doc;
+    const char* path;
+    const char* value;
+    const char* written;
+  } cases[] = {
+      {"<p>Hello <b>world</b>, bye</p>", "p", "", "<p><![CDATA[]]><b>world</b>, bye</p>"},
+      {"<p>Hello <b>world</b>, bye</p>", "p", "Hi", "<p>Hi<b>world</b>, bye</p>"},
+      {"<p>Hello <b>world</b>, bye</p>", "p", " ", "<p>&#32;<b>world</b>, bye</p>"},
+      {"<r><p>1<b/><![CDATA[2]]></p></r>", "r/p", "", "<r><p><![CDATA[]]><b/><![CDATA[2]]></p></r>"},
+      {"<p><![CDATA[x]]><b/>y</p>", "p", "", "<p><![CDATA[]]><b/>y</p>"},
+      {"<p>a<!-- c -->z</p>", "p", "", "<p><![CDATA[]]><!-- c -->z</p>"},
+      {"<p>a<!-- c -->z</p>", "p/@k", "", "<p>a<!-- c -->z</p>"},
+      // No text after it: the empty text is not written.
+      {"<p>Hello <b>world</b></p>", "p", "", "<p><b>world</b></p>"},
+      {"<p><b>world</b>, bye</p>", "p", "", "<p><b>world</b></p>"},
+  };
+  for (const auto& c : cases) {
+    std::string written;
+    try {
+      auto tree = CreateWhole(c.doc);
+      tree->SetValue(c.path, c.value);
+      written = tree->GetXML();
+      CheckReadsBack(written, TreeImage(tree.get()));
+    } catch (const EXMLError& e) {
+      written = "ERROR: " + e.Message();
+    }
+    EXPECT_EQ(written, c.written) << c.doc << " " << c.path;
+    EXPECT_EQ(TXMLNode::Create(written)->GetValue(c.path), c.value) << c.doc << " " << c.path;
+  }
 }
 
 }  // namespace

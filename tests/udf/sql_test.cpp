@@ -203,7 +203,7 @@ TEST_F(Sql, ASetThatWouldLoseDataKeepsTheStoredDocument) {
     struct Case {
         std::string doc, path, message, getPath, got;
     } cases[] = {
-        {doctype, "seans/film", "XML document has content after its root element", "", ""},
+        {doctype, "seans/film", "XML document has an element without a name", "", ""},
         {inner, "seans/film", "XML document has an element without a name", "seans/zal", kZal},
         {after, "r/a", "XML document has content after its root element", "r/a", "1"},
         // A value that cannot stand in one CDATA section would come back cut.
@@ -258,6 +258,156 @@ TEST_F(Sql, OrdinaryDocumentsAreStillWritten) {
                        {P::TextValue(c.doc), P::TextValue(c.second), P::TextValue(c.third)}),
                   c.expected)
             << c.doc;
+}
+
+// An empty value set on an element whose text comes in pieces reads back
+// empty, through every kind of setter.
+TEST_F(Sql, AnEmptyValueOnMixedContentReadsBackEmpty) {
+    const std::string mixed = "<p>Hello <b>world</b>, bye</p>";
+    const std::string written = "<p><![CDATA[]]><b>world</b>, bye</p>";
+    EXPECT_EQ(Text("xmlsgets(xmlsssets(?, 'p', ''), 'p')", {P::TextValue(mixed)}), "");
+    EXPECT_EQ(Text("xmlsssets(?, 'p', '')", {P::TextValue(mixed)}), written);
+    EXPECT_EQ(Text("xmlbgets(xmlbssetb(?, 'p', ''), 'p')", {P::BlobValue(mixed)}), "");
+    EXPECT_EQ(One("xmlbssetb(?, 'p', '')", {P::BlobValue(mixed)}).bytes, written);
+    EXPECT_EQ(Text("xmlbgets(xmlsssetb(?, 'p', ''), 'p')", {P::TextValue(mixed)}), "");
+    EXPECT_EQ(One("xmlsssetb(?, 'p', '')", {P::TextValue(mixed)}).bytes, written);
+    // The other pieces stay where they were.
+    EXPECT_EQ(One("xmlsncnt(xmlsssets(?, 'p', ''), 'p')", {P::TextValue(mixed)}).i, 3);
+    EXPECT_EQ(Text("xmlsgets(xmlsssets(?, 'p', ''), 'p/b')", {P::TextValue(mixed)}), "world");
+}
+
+// An end tag may hold blanks before its ">": it closes its element, inside the
+// root and at its end, for getters and setters alike.
+TEST_F(Sql, EndTagsWithBlanksBeforeTheirClose) {
+    const std::string inner = "<a><b>1</b ><c>2</c\r\n></a>";
+    EXPECT_EQ(Text("xmlsgets(?, 'a')", {P::TextValue(inner)}), "");
+    EXPECT_EQ(One("xmlsncnt(?, 'a')", {P::TextValue(inner)}).i, 2);
+    EXPECT_EQ(Text("xmlsssets(?, 'a/b', '3')", {P::TextValue(inner)}), "<a><b>3</b><c>2</c></a>");
+    const std::string root = "<a><b>1</b></a >";
+    EXPECT_EQ(Text("xmlsgets(?, 'a/b')", {P::TextValue(root)}), "1");
+    EXPECT_EQ(Text("xmlsssets(?, 'a/b', '2')", {P::TextValue(root)}), "<a><b>2</b></a>");
+    EXPECT_EQ(One("xmlbssetb(?, 'a/b', '2')", {P::BlobValue(root)}).bytes, "<a><b>2</b></a>");
+    EXPECT_EQ(One("xmlsssetb(?, 'a/b', '2')", {P::TextValue("<a><b>1</b></a\n>")}).bytes, "<a><b>2</b></a>");
+    EXPECT_EQ(Text("xmlssinss(?, '<i/>', 'a')", {P::TextValue(root)}), "<a><b>1</b><i/></a>");
+}
+
+// What a set keeps of what stands around the root element.
+TEST_F(Sql, WhatASetKeepsAroundTheRoot) {
+    struct Case {
+        std::string doc, expected;
+    } cases[] = {
+        {"<!-- generated --><a><b>1</b></a>", "<a><b>2</b></a>"},
+        {"<a><b>1</b></a><!-- end -->", "<a><b>2</b></a>"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<!-- c -->\r\n<a><b>1</b></a>",
+         "<?xml version=\"1.0\" encoding=\"windows-1251\" ?><a><b>2</b></a>"},
+        {"<?xml-stylesheet href=\"s.xsl\" type=\"text/xsl\"?><a><b>1</b></a>",
+         "<?xml-stylesheet href=\"s.xsl\" type=\"text/xsl\" ?><a><b>2</b></a>"},
+        {"<a><b>1</b></a><?pi?>", "XML document has content after its root element"},
+        {"<a><b>1</b></a>x", "XML document has content after its root element"},
+        {"<!DOCTYPE a><a><b>1</b></a>", "XML document has an element without a name"},
+        {"<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"x\">]><a><b>1</b></a>",
+         "XML document has an element without a name"},
+        {"<?pi some text?><a><b>1</b></a>", "= expected"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text("xmlsssets(?, 'a/b', '2')", {P::TextValue(c.doc)}), c.expected) << c.doc;
+    // Getters read a document that begins with a document type as empty.
+    EXPECT_EQ(Text("xmlsgets('<!DOCTYPE a><a><b>1</b></a>', 'a/b')"), "");
+    EXPECT_EQ(One("xmlsncnt('<!DOCTYPE a><a><b>1</b></a>', '')").i, 0);
+    EXPECT_EQ(Text("xmlsgets('<a><b>1</b></a><?pi?>', 'a/b')"), "1");
+}
+
+// The checks the README shows for a set inside an update: a blob setter's NULL
+// and a text setter's message are refused, and the stored document stays.
+TEST_F(Sql, UpdatesThatCheckTheSetterResult) {
+    con.Exec("create table DOCS (ID integer not null, DOC blob sub_type text character set win1251, "
+             "TXT varchar(8000) character set win1251)");
+    con.Exec("create exception XML_NOT_SET 'XML value not set'");
+    const std::string doc = "<seans><film>" + kBrat + "</film></seans>";
+    con.Exec("insert into DOCS (ID, DOC, TXT) values (1, ?, ?)", {P::BlobValue(doc), P::TextValue(doc)});
+    const auto blobUpdate = [](const std::string& path) {
+        return "execute block as\n"
+               "  declare doc blob sub_type text character set win1251;\n"
+               "begin\n"
+               "  select xmlbssetb(DOC, '" + path + "', '" + kFilm + "') from DOCS where ID = 1 into :doc;\n"
+               "  if (doc is null) then exception XML_NOT_SET;\n"
+               "  update DOCS set DOC = :doc where ID = 1;\n"
+               "end";
+    };
+    const auto textUpdate = [](const std::string& path) {
+        return "execute block as\n"
+               "  declare doc varchar(32765) character set win1251;\n"
+               "begin\n"
+               "  select xmlsssets(TXT, '" + path + "', '" + kFilm + "') from DOCS where ID = 1 into :doc;\n"
+               "  if (doc is null or doc not starting with '<' or doc = '< expected') then\n"
+               "    exception XML_NOT_SET 'XML value not set: ' || coalesce(doc, 'no document');\n"
+               "  update DOCS set TXT = :doc where ID = 1;\n"
+               "end";
+    };
+    const auto failure = [&](const std::string& sql) {
+        try {
+            con.Exec(sql);
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("(no error)");
+    };
+    // A bad path: refused, nothing stored.
+    EXPECT_NE(failure(blobUpdate("seans/film[1x]")).find("XML value not set"), std::string::npos);
+    EXPECT_NE(failure(textUpdate("seans/film[1x]")).find("XML value not set: '1x' is not a valid integer value"),
+              std::string::npos);
+    EXPECT_EQ(con.Scalar("select DOC from DOCS").bytes, doc);
+    EXPECT_EQ(con.Scalar("select TXT from DOCS").bytes, doc);
+    // A document that is not read: the text setter's message begins with "<".
+    con.Exec("update DOCS set TXT = ' <seans/>'");
+    EXPECT_NE(failure(textUpdate("seans/film")).find("XML value not set: < expected"), std::string::npos);
+    EXPECT_EQ(con.Scalar("select TXT from DOCS").bytes, " <seans/>");
+    con.Exec("update DOCS set TXT = ?", {P::TextValue(doc)});
+    // A good path is stored.
+    EXPECT_EQ(failure(blobUpdate("seans/film")), "(no error)");
+    EXPECT_EQ(failure(textUpdate("seans/film")), "(no error)");
+    const std::string changed = "<seans><film>" + kFilm + "</film></seans>";
+    EXPECT_EQ(con.Scalar("select DOC from DOCS").bytes, changed);
+    EXPECT_EQ(con.Scalar("select TXT from DOCS").bytes, changed);
+}
+
+// Positional steps at both ends of a list where same-named children stand
+// between others.
+TEST_F(Sql, PositionalStepsAtBothEndsOfTheList) {
+    const auto doc = P::TextValue("<doc><i>0</i><x>a</x>t<i>1<y/></i><x>b<y/><y/><y/></x><i>2<y/><y/></i></doc>");
+    const std::string head = "<doc><i>0</i><x>a</x>t<i>1<y/></i><x>b<y/><y/><y/></x>";
+    struct Case {
+        const char* expr;
+        std::string expected;
+    } cases[] = {
+        {"xmlsgets(?, 'doc/i[0]')", "0"},
+        {"xmlsgets(?, 'doc/i[2]')", "2"},
+        {"xmlsgets(?, 'doc/i[last()]')", "2"},
+        {"xmlsgets(?, 'doc/x[last()]')", "b"},
+        {"xmlsgets(?, 'doc/[0]')", "0"},
+        {"xmlsgets(?, 'doc/[last()]')", "2"},
+        {"xmlsgets(?, 'doc/i[3]')", ""},
+        {"xmlsgets(?, 'doc/i[-1]')", "t"},
+        {"xmlsgets(?, 'doc/i[x1]')", "t"},
+        {"xmlsgets(?, 'doc/i[1x]')", "'1x' is not a valid integer value"},
+        {"xmlsssets(?, 'doc/i[0]', 'v')", "<doc><i>v</i><x>a</x>t<i>1<y/></i><x>b<y/><y/><y/></x><i>2<y/><y/></i></doc>"},
+        {"xmlsssets(?, 'doc/i[last()]', 'v')", head + "<i>v<y/><y/></i></doc>"},
+        {"xmlsssets(?, 'doc/i[3]', 'v')", head + "<i>2<y/><y/></i><i>v</i></doc>"},
+        {"xmlsssets(?, 'doc/z[0]', 'v')", head + "<i>2<y/><y/></i></doc>"},
+        {"xmlsncnt(?, 'doc/i[1]')", "2"},
+        {"xmlsncnt(?, 'doc/i[last()]')", "3"},
+        {"xmlsncnt(?, 'doc/x[last()]')", "4"},
+        {"xmlsncnt(?, 'doc/i[3]')", "0"},
+        {"xmlsncnt(?, 'doc/i[-1]')", "6"},
+        {"xmlsnpath(?, 'doc', 5)", "doc/i[2]"},
+        {"xmlsnpath(?, 'doc', 6)", ""},
+    };
+    for (const Case& c : cases) {
+        const Value v = One(c.expr, {doc});
+        EXPECT_FALSE(v.null) << c.expr;
+        EXPECT_EQ(std::string(c.expr).rfind("xmlsncnt", 0) == 0 ? std::to_string(v.i) : v.bytes, c.expected)
+            << c.expr;
+    }
 }
 
 // A blob result the library itself would refuse to read is not written.

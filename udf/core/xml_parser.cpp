@@ -373,8 +373,8 @@ void TParser::ParseElement(TXMLNode* node, int depth) {
       text->Value = Decoded(from, from + raw.size(), FReference);
       Add(node->ChildNodes, std::move(text));
     } else if (FPos + 1 < FLen && FText[FPos + 1] == '/') {
-      // End tag: the name must follow "</"; the byte after it is taken as ">"
-      // without a look.
+      // End tag: the name must follow "</", then blanks may stand before its
+      // ">". Any other byte after the name is taken as ">" without a look.
       const TXMLString& n = node->Name;
       const std::size_t at = FPos + 2;
       if (FLen - at < n.size() || std::memcmp(FText + at, n.data(), n.size()) != 0) {
@@ -384,7 +384,9 @@ void TParser::ParseElement(TXMLNode* node, int depth) {
         m += Snippet(FPos, 101, 200);
         throw EXMLError(std::move(m));
       }
-      FPos = std::min(FLen, at + n.size() + 1);
+      std::size_t p = at + n.size();
+      while (p < FLen && IsBlank(static_cast<unsigned char>(FText[p]))) ++p;
+      FPos = p < FLen && FText[p] == '>' ? p + 1 : std::min(FLen, at + n.size() + 1);
       return;
     } else {
       if (depth + 1 >= kXMLMaxDepth) throw EXMLError(DepthMessage());
@@ -461,10 +463,29 @@ void WriteText(std::string& out, std::string_view v, bool afterComment) {
   detail::AppendEscapedText(out, v.substr(k + 1));
 }
 
+// Whether a CDATA section or a text with bytes stands in list from index from on.
+bool TextFollows(const TXMLNodeList& list, int from) {
+  for (int i = from; i < list.Count(); ++i) {
+    const TXMLNode* n = list[i];
+    if (n->NodeType == ntCData || (n->NodeType == ntText && !n->Value.empty())) return true;
+  }
+  return false;
+}
+
+// A text without a byte is written as nothing, unless more text follows it
+// among its siblings: the element's text would then read back as that later
+// piece, so it is written as an empty CDATA section.
+bool EmptyTextAsCData(const TXMLNodeList& siblings, int index) {
+  const TXMLNode* n = siblings[index];
+  return n->NodeType == ntText && n->Value.empty() && TextFollows(siblings, index + 1);
+}
+
 // Writes the declarations and the node's own text up to its children; true when
 // the node is an element whose children and end tag are still to come.
-// afterComment: the node follows a comment among its siblings.
-bool WriteOpen(std::string& out, const TXMLNode* node, bool afterComment = false) {
+// afterComment: the node follows a comment among its siblings; emptyAsCData: an
+// empty text is written as an empty CDATA section.
+bool WriteOpen(std::string& out, const TXMLNode* node, bool afterComment = false,
+               bool emptyAsCData = false) {
   if (node->Instructions)
     for (const TXMLNode* d : *node->Instructions) WriteInstruction(out, d);
   switch (node->NodeType) {
@@ -485,6 +506,10 @@ bool WriteOpen(std::string& out, const TXMLNode* node, bool afterComment = false
       WriteAttributeEntry(out, node);
       return false;
     case ntText:
+      if (emptyAsCData && node->Value.empty()) {
+        WriteCData(out, {});
+        return false;
+      }
       WriteText(out, node->Value, afterComment);
       return false;
     case ntCData:
@@ -565,8 +590,9 @@ std::string TXMLNode::GetXML() const {
     const TXMLNodeList& children = *f.node->ChildNodes;
     if (f.next < children.Count()) {
       const bool afterComment = f.next > 0 && children[f.next - 1]->NodeType == ntComment;
+      const bool asCData = EmptyTextAsCData(children, f.next);
       const TXMLNode* c = children[f.next++];
-      if (WriteOpen(out, c, afterComment)) stack.push_back({c, 0});
+      if (WriteOpen(out, c, afterComment, asCData)) stack.push_back({c, 0});
     } else {
       out += "</";
       out += f.node->Name;
@@ -601,14 +627,23 @@ void PutText(Sink& sink, std::string_view text) {
   sink.Put(text.data(), text.size());
 }
 
-bool Written(const TXMLNode* n) { return !(n->NodeType == ntText && n->Value.empty()); }
+// How a child is recorded: as it is written, so a text without a byte is left
+// out, or recorded as the empty CDATA section it is written as.
+enum class TImaged : char { kLeftOut, kAsIs, kAsCData };
+
+TImaged ImagedAs(const TXMLNodeList& siblings, int index) {
+  const TXMLNode* n = siblings[index];
+  if (n->NodeType != ntText || !n->Value.empty()) return TImaged::kAsIs;
+  return EmptyTextAsCData(siblings, index) ? TImaged::kAsCData : TImaged::kLeftOut;
+}
 
 template <class Sink>
-void PutNode(Sink& sink, const TXMLNode* n) {
+void PutNode(Sink& sink, const TXMLNode* n, bool asCData = false) {
+  static constexpr std::string_view kCDataName = "#cdata-section";
   if (n->NodeType == ntElement && n->Name.empty()) throw EXMLError(kXMLUnnamedElement);
-  const char type = static_cast<char>(n->NodeType);
+  const char type = static_cast<char>(asCData ? ntCData : n->NodeType);
   sink.Put(&type, 1);
-  PutText(sink, n->Name);
+  PutText(sink, asCData ? kCDataName : std::string_view(n->Name));
   PutText(sink, n->Value);
   PutNumber(sink, n->Instructions ? n->Instructions->Count() : 0);
   if (n->Instructions)
@@ -623,20 +658,28 @@ void PutNode(Sink& sink, const TXMLNode* n) {
     }
   std::size_t children = 0;
   if (n->ChildNodes)
-    for (const TXMLNode* c : *n->ChildNodes) children += Written(c);
+    for (int i = 0; i < n->ChildNodes->Count(); ++i)
+      children += ImagedAs(*n->ChildNodes, i) != TImaged::kLeftOut;
   PutNumber(sink, children);
 }
 
 template <class Sink>
 void PutTree(Sink& sink, const TXMLNode* root) {
-  std::vector<const TXMLNode*> work{root};
+  struct TWork {
+    const TXMLNode* node;
+    bool asCData;
+  };
+  std::vector<TWork> work{{root, false}};
   while (!work.empty()) {
-    const TXMLNode* n = work.back();
+    const TWork w = work.back();
     work.pop_back();
-    PutNode(sink, n);
-    if (!n->ChildNodes) continue;
-    for (int i = n->ChildNodes->Count(); i-- > 0;)
-      if (Written((*n->ChildNodes)[i])) work.push_back((*n->ChildNodes)[i]);
+    PutNode(sink, w.node, w.asCData);
+    const TXMLNodeList* children = w.node->ChildNodes;
+    if (!children) continue;
+    for (int i = children->Count(); i-- > 0;) {
+      const TImaged how = ImagedAs(*children, i);
+      if (how != TImaged::kLeftOut) work.push_back({(*children)[i], how == TImaged::kAsCData});
+    }
   }
 }
 
@@ -679,6 +722,9 @@ std::unique_ptr<TXMLNode> CreateWhole(std::string_view text) {
   if (text.empty()) return root;
   std::size_t pos = 0;
   root->Parse(text, pos, text.size());
+  // A "<!" construct other than a comment (a document type, say) where the
+  // root should begin is read as an element without a name.
+  if (root->NodeType == ntElement && root->Name.empty()) throw EXMLError(kXMLUnnamedElement);
   for (;;) {
     while (pos < text.size() && detail::IsBlank(static_cast<unsigned char>(text[pos]))) ++pos;
     if (pos >= text.size()) return root;

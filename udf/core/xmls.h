@@ -317,7 +317,9 @@ class TXMLNode {
   // Values are escaped (see EscapeText/EscapeAttribute) so that parsing the
   // result gives them back; a CDATA value holding "]]>" is split across
   // sections; a text that is all blanks, or one after a comment that begins
-  // with a blank, has one blank written as a reference ("&#32;").
+  // with a blank, has one blank written as a reference ("&#32;"); a text
+  // without a byte is written only where more text follows it, as an empty
+  // CDATA section, so that the element's text reads back empty.
   std::string GetXML() const;
   // "<?name attr="v" ?>" of one declaration node.
   std::string GetInstructionXML() const;
@@ -386,12 +388,13 @@ inline constexpr const char* kXMLNoReadBack = "XML document would not read back 
 
 // Create for a document that is to be written back: throws
 // kXMLContentAfterRoot unless nothing but blanks and comments follow its root
-// (the reader ignores whatever does).
+// (the reader ignores whatever does), and kXMLUnnamedElement when a "<!"
+// construct other than a comment stands where the root begins.
 std::unique_ptr<TXMLNode> CreateWhole(std::string_view text);
 // A record of the tree that two trees share exactly when each of their nodes
 // has the same type, name and value, the same declarations and attributes,
-// and the same children (texts without a byte do not count: they are not
-// written). Throws kXMLUnnamedElement for an element without a name, which
+// and the same children, as GetXML writes them: a text without a byte is left
+// out, or counts as an empty CDATA section where more text follows it. Throws kXMLUnnamedElement for an element without a name, which
 // cannot be written. Counted as a buffer of the bound in force.
 std::string TreeImage(const TXMLNode* root);
 // Throws kXMLNoReadBack unless text, read by CreateWhole, gives a tree of that
