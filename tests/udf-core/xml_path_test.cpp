@@ -174,6 +174,101 @@ TEST(XMLPath, FixtureTable) {
   }
 }
 
+// Same-named children at both ends of the list with others between them: i
+// first and last, x inside, a text in the middle. Each i and x holds a text and
+// a number of y children that tell it apart.
+const char kPositions[] =
+    "<doc><i>0</i><x>a</x>t<i>1<y/></i><x>b<y/><y/><y/></x><i>2<y/><y/></i></doc>";
+
+enum PosOp { kPosGet, kPosSet, kPosCount };
+
+TEST(XMLPath, PositionalStepsAtBothEndsOfTheList) {
+  const std::string d = "<doc><i>0</i><x>a</x>t<i>1<y/></i><x>b<y/><y/><y/></x><i>2<y/><y/></i>";
+  const struct {
+    PosOp op;
+    const char* path;
+    const char* value;     // kPosSet: the value set
+    std::string expected;  // get: the value; set: the document; count: children of
+                           // the node at the path ("-" for none), or "ERROR: " and the message
+    std::string after;     // get, count: the document afterwards; empty: unchanged
+  } cases[] = {
+      {kPosGet, "i", "", "0", ""},
+      {kPosGet, "i[0]", "", "0", ""},
+      {kPosGet, "i[1]", "", "1", ""},
+      {kPosGet, "i[2]", "", "2", ""},  // the last index, the last child
+      {kPosGet, "i[last()]", "", "2", ""},
+      {kPosGet, "x[0]", "", "a", ""},
+      {kPosGet, "x[1]", "", "b", ""},
+      {kPosGet, "x[last()]", "", "b", ""},  // not the last child
+      {kPosGet, "[0]", "", "0", ""},        // without a name: every child counts
+      {kPosGet, "[2]", "", "t", ""},
+      {kPosGet, "[5]", "", "2", ""},
+      {kPosGet, "[last()]", "", "2", ""},
+      {kPosGet, "i[3]", "", "", d + "<i/></doc>"},  // one past the end: appended at the end
+      {kPosGet, "x[2]", "", "", d + "<x/></doc>"},
+      {kPosGet, "[6]", "", "", d + "</></doc>"},
+      {kPosGet, "z[0]", "", "", ""},
+      {kPosGet, "z[last()]", "", "", ""},
+      {kPosGet, "i[-1]", "", "t", ""},  // no index: the step is skipped, the root's text
+      {kPosGet, "i[-1]/y", "", "", ""},
+      {kPosGet, "i[ 2 ]", "", "2", ""},
+      {kPosGet, "i[02]", "", "2", ""},
+      {kPosGet, "i[2x]", "", "ERROR: '2x' is not a valid integer value", ""},
+      {kPosGet, "i[2147483648]", "", "ERROR: '2147483648' is not a valid integer value", ""},
+      {kPosSet, "doc/i[0]", "v", "<doc><i>v</i><x>a</x>t<i>1<y/></i><x>b<y/><y/><y/></x><i>2<y/><y/></i></doc>", ""},
+      {kPosSet, "doc/i[2]", "v", "<doc><i>0</i><x>a</x>t<i>1<y/></i><x>b<y/><y/><y/></x><i>v<y/><y/></i></doc>", ""},
+      {kPosSet, "doc/i[last()]", "v", "<doc><i>0</i><x>a</x>t<i>1<y/></i><x>b<y/><y/><y/></x><i>v<y/><y/></i></doc>", ""},
+      {kPosSet, "doc/x[last()]", "v", "<doc><i>0</i><x>a</x>t<i>1<y/></i><x>v<y/><y/><y/></x><i>2<y/><y/></i></doc>", ""},
+      {kPosSet, "doc/x[0]/@k", "1", "<doc><i>0</i><x k=\"1\">a</x>t<i>1<y/></i><x>b<y/><y/><y/></x><i>2<y/><y/></i></doc>", ""},
+      {kPosSet, "doc/[2]", "v", "<doc><i>0</i><x>a</x>v<i>1<y/></i><x>b<y/><y/><y/></x><i>2<y/><y/></i></doc>", ""},
+      {kPosSet, "doc/i[3]", "v", d + "<i>v</i></doc>", ""},
+      {kPosSet, "doc/i[4]", "v", d + "<i/><i>v</i></doc>", ""},
+      {kPosSet, "doc/z[0]", "v", std::string(kPositions), ""},
+      {kPosSet, "doc/z[last()]", "v", std::string(kPositions), ""},
+      {kPosSet, "doc/i[-1]", "v", "<doc><i>0</i><x>a</x>v<i>1<y/></i><x>b<y/><y/><y/></x><i>2<y/><y/></i></doc>", ""},
+      {kPosCount, "", "", "6", ""},
+      {kPosCount, "i[0]", "", "1", ""},
+      {kPosCount, "i[1]", "", "2", ""},
+      {kPosCount, "i[2]", "", "3", ""},
+      {kPosCount, "i[last()]", "", "3", ""},
+      {kPosCount, "x[last()]", "", "4", ""},
+      {kPosCount, "[last()]", "", "3", ""},
+      {kPosCount, "[2]", "", "0", ""},  // the text
+      {kPosCount, "i[3]", "", "0", d + "<i/></doc>"},
+      {kPosCount, "z[0]", "", "-", ""},
+      {kPosCount, "z[last()]", "", "-", ""},
+      {kPosCount, "i[-1]", "", "6", ""},
+  };
+  for (const auto& c : cases) {
+    auto doc = TXMLNode::Create(kPositions);
+    std::string result;
+    try {
+      switch (c.op) {
+        case kPosGet:
+          result = doc->GetValue(c.path);
+          break;
+        case kPosSet:
+          doc->SetValue(c.path, c.value);
+          result = doc->GetXML();
+          break;
+        case kPosCount: {
+          const TXMLNode* n = doc->SelectNode(c.path);
+          result = n ? std::to_string(n->ChildCount()) : "-";
+          break;
+        }
+      }
+    } catch (const EXMLError& e) {
+      result = "ERROR: " + e.Message();
+    }
+    EXPECT_EQ(result, c.expected) << c.path;
+    if (c.op != kPosSet) EXPECT_EQ(doc->GetXML(), c.after.empty() ? kPositions : c.after) << c.path;
+  }
+  // A single child so named, first in the list, is also the last.
+  auto one = TXMLNode::Create("<doc><i>only</i>t<x/></doc>");
+  EXPECT_EQ(one->GetValue("i[last()]"), "only");
+  EXPECT_EQ(one->GetValue("i[0]"), "only");
+}
+
 TEST(XMLPath, SearchesWithinAWriteAppendOnlyNamedElements) {
   // A search is a read, but within a call that writes it may not append
   // elements without a name; a plain read keeps doing so.
