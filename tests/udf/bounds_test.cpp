@@ -133,6 +133,10 @@ TEST(ProcessBudget, ItsSizeComesFromTheEnvironment) {
         {nullptr, 1024 * mib}, {"", 1024 * mib},    {"512", 512 * mib},    {"1", mib},
         {"4096", 4096 * mib},  {"0", 1024 * mib},   {"-5", 1024 * mib},    {"1.5", 1024 * mib},
         {" 512", 1024 * mib},  {"512M", 1024 * mib}, {"99999999999999999999", 1024 * mib},
+        {"-1", 1024 * mib},    {"abc", 1024 * mib},  {"1e3", 1024 * mib},  {"2048MiB", 1024 * mib},
+        {"512 ", 1024 * mib},  {"+512", 1024 * mib}, {"0512", 512 * mib},
+        // The largest number read, and one more.
+        {"1073741824", std::size_t{1} << 50}, {"1073741825", 1024 * mib},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MemoryBudgetBytes(c.value), c.bytes) << (c.value ? c.value : "(none)");
