@@ -408,6 +408,8 @@ TEST_F(Sql, PositionalStepsAtBothEndsOfTheList) {
         EXPECT_EQ(std::string(c.expr).rfind("xmlsncnt", 0) == 0 ? std::to_string(v.i) : v.bytes, c.expected)
             << c.expr;
     }
+    // The only child so named, first in the list, is also the last.
+    EXPECT_EQ(Text("xmlsgets('<doc><i>only</i>t<x/></doc>', 'doc/i[last()]')"), "only");
 }
 
 // A blob result the library itself would refuse to read is not written.
