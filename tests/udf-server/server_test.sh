@@ -64,4 +64,35 @@ for id in 1 2; do
   grep -Eq '^FILM +Фильм$' "$out" || fail "attachment $id: $(cat "$out")"
   grep -q '^<seans><n>x</n><film>Фильм</film></seans>$' "$out" || fail "attachment $id: $(cat "$out")"
 done
+
+# The checked update the README shows, through isql as written there: a set
+# that fails raises and stores nothing; one that works is stored.
+checked() {
+  cat <<SQL
+set term ^ ;
+execute block as
+  declare doc blob sub_type text character set win1251;
+begin
+  select xmlbssetb(DOC, '$1', 'Фильм') from DOCS where ID = 1 into :doc;
+  if (doc is null) then exception XML_NOT_SET;
+  update DOCS set DOC = :doc where ID = 1;
+end^
+set term ; ^
+SQL
+}
+printf "create exception XML_NOT_SET 'XML value not set';\ncommit;\n" > "$ROOT/exception.sql"
+isql "$DB" -i "$ROOT/exception.sql" > "$ROOT/exception.log" 2>&1 || fail "exception: $(cat "$ROOT/exception.log")"
+checked 'seans/film[1x]' > "$ROOT/refused.sql"
+if isql -ch UTF8 "$DB" -i "$ROOT/refused.sql" > "$ROOT/refused.out" 2>&1; then
+  fail "a failing set was not refused: $(cat "$ROOT/refused.out")"
+fi
+grep -q 'XML_NOT_SET' "$ROOT/refused.out" || fail "refused set: $(cat "$ROOT/refused.out")"
+printf "set list on;\nselect xmlbgets(DOC, 'seans/n') as N from DOCS where ID = 1;\n" > "$ROOT/n.sql"
+isql -ch UTF8 "$DB" -i "$ROOT/n.sql" > "$ROOT/n.out" 2>&1 || fail "read: $(cat "$ROOT/n.out")"
+grep -Eq '^N +299$' "$ROOT/n.out" || fail "a refused set changed the document: $(cat "$ROOT/n.out")"
+checked 'seans/n' > "$ROOT/stored.sql"
+isql -ch UTF8 "$DB" -i "$ROOT/stored.sql" > "$ROOT/stored.out" 2>&1 || fail "checked set: $(cat "$ROOT/stored.out")"
+isql -ch UTF8 "$DB" -i "$ROOT/n.sql" > "$ROOT/n.out" 2>&1 || fail "read: $(cat "$ROOT/n.out")"
+grep -Eq '^N +Фильм$' "$ROOT/n.out" || fail "checked set not stored: $(cat "$ROOT/n.out")"
+
 echo "PASS: server on port $PORT, module from $PREFIX/lib/zorvena/udf, two attachments"
