@@ -315,6 +315,7 @@ TEST_F(Sql, WhatASetKeepsAroundTheRoot) {
     EXPECT_EQ(Text("xmlsgets('<!DOCTYPE a><a><b>1</b></a>', 'a/b')"), "");
     EXPECT_EQ(One("xmlsncnt('<!DOCTYPE a><a><b>1</b></a>', '')").i, 0);
     EXPECT_EQ(Text("xmlsgets('<a><b>1</b></a><?pi?>', 'a/b')"), "1");
+    EXPECT_EQ(Text("xmlsgets('<?pi some text?><a><b>1</b></a>', 'a/b')"), "= expected");
 }
 
 // The checks the README shows for a set inside an update: a blob setter's NULL
