@@ -298,6 +298,19 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
     WriteString(section, key, value ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+qint64 ReadBlankNumber(const QString& settingsFile, qint64 def)
+{
+    const auto v = lookup(settingsFile, QStringLiteral("Blank"), QStringLiteral("Number"));
+    if (!v)
+        return def;
+    bool ok = false;
+    const int r = v->toInt(&ok, 10);
+    if (ok)
+        return r;
+    const qlonglong wide = v->toLongLong(&ok, 10);
+    return ok && wide >= kBlankNumbersUsedUp ? kBlankNumbersUsedUp : def;
+}
+
 TDbAccount ReadDbAccount(const QString& settingsFile)
 {
     // One read for both keys: this runs at every start.
