@@ -284,7 +284,9 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     QSaveFile f(FFileName);
     // A settings file that may be written in a folder that may not: write it in place.
     f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    // The buffered bytes are flushed before the commit and checked: commit() alone does not see
+    // a write cut short (a full disk) and would put the cut file in place of the whole one.
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
         writeError(FFileName);
 }
 
