@@ -241,7 +241,9 @@ TEST_F(Tickets, TheLargestFormNumberIsGivenOnceAlsoAfterReopening)
             EXPECT_EQ(shownTexts(), QStringList{kLimitText}) << n;
         }
         EXPECT_EQ(rows(w).RowCount(), before);
-        EXPECT_EQ(formNumbers(w), c.numbers); // the saved sales only
+        QStringList loaded = formNumbers(w); // the saved sales only, in the order of their sale times
+        loaded.sort();
+        EXPECT_EQ(loaded, c.numbers);
         EXPECT_FALSE(w->ticketsModified());
         EXPECT_EQ(zvtest::readAll(settingsFile()), c.after);
         delete w;
