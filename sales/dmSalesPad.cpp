@@ -298,9 +298,11 @@ void TSalesPadDM::addTicketsExecute(int count, const char* noSeansText)
                 zv::MessageBox::error(w, sales::BlankLimitText());
                 return;
             }
+            // The counter moves on before the rows take its numbers: a file that refuses the
+            // write leaves no row whose number the next batch would give again. One number is
+            // left out between batches: the next batch starts one further on.
+            WriteBlank(seria, sales::BlankNumberAfter(number + count));
             AddTickets(count, seria, number);
-            // One number is left out between batches: the next batch starts one further on.
-            WriteBlank(seria, sales::BlankNumberAfter(number));
         } else {
             std::int64_t none = 0;
             AddTickets(count, QString(), none);

@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace salestest;
 using sales::kNewSaleId;
 using sales::tcDate;
@@ -250,6 +253,52 @@ TEST_F(Tickets, TheLargestFormNumberIsGivenOnceAlsoAfterReopening)
         flush();
         exec("delete from SELE_TICKETS");
     }
+}
+
+namespace {
+
+// While it lives, no file of the process can grow past a few bytes: the settings file cannot
+// be written, whoever runs the test (permissions do not stop root).
+class FileSizeLimit {
+public:
+    FileSizeLimit()
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        rlimit tight = FOld;
+        tight.rlim_cur = 8;
+        setrlimit(RLIMIT_FSIZE, &tight);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &FOld); }
+
+private:
+    rlimit FOld{};
+};
+
+} // namespace
+
+TEST_F(Tickets, ASettingsFileThatCannotBeWrittenGivesNoFormNumber)
+{
+    const QByteArray file = u("[Blank]\nSeria=АБ\nNumber=100\nUse=true\n").toUtf8();
+    zvtest::writeAll(settingsFile(), file);
+    TInputSeansData* w = openOnSeance();
+    {
+        FileSizeLimit limit;
+        w->DM().actnTwoTickets->trigger();
+        w->DM().actnOneTicket->trigger();
+    }
+    const QString refused = u("Не удалось записать файл ") + settingsFile();
+    EXPECT_EQ(shownTexts(), (QStringList{refused, refused}));
+    EXPECT_EQ(formNumbers(w), QStringList{});
+    EXPECT_FALSE(w->ticketsModified());
+    EXPECT_EQ(zvtest::readAll(settingsFile()), file);
+
+    // Writable again: the numbering goes on from the file's number.
+    zv::MessageBox::clearShown();
+    w->DM().actnTwoTickets->trigger();
+    EXPECT_EQ(formNumbers(w), (QStringList{u("100"), u("101")}));
+    EXPECT_EQ(shownTexts(), QStringList{});
+    EXPECT_EQ(zvtest::readAll(settingsFile()), u("[Blank]\nSeria=АБ\nNumber=103\nUse=true\n").toUtf8());
 }
 
 TEST_F(Tickets, ANewStartNumberOrSeriesSavedInTheSettingsDialogResumesTheForms)
