@@ -9,8 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <QFileInfo>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 using namespace salestest;
 using sales::kNewSaleId;
@@ -257,22 +258,35 @@ TEST_F(Tickets, TheLargestFormNumberIsGivenOnceAlsoAfterReopening)
 
 namespace {
 
-// While it lives, no file of the process can grow past a few bytes: the settings file cannot
-// be written, whoever runs the test (permissions do not stop root).
-class FileSizeLimit {
+// While it lives, this thread touches files as an unprivileged user, for whom the settings file
+// and its folder are read-only (permissions do not stop root, and the setting holds for this
+// thread alone, not for the database engine's).
+class ReadOnlySettings {
 public:
-    FileSizeLimit()
+    explicit ReadOnlySettings(const QString& file) : FFolder(QFileInfo(file).absolutePath())
     {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        rlimit tight = FOld;
-        tight.rlim_cur = 8;
-        setrlimit(RLIMIT_FSIZE, &tight);
+        FOldFolder = QFile::permissions(FFolder);
+        QFile::setPermissions(FFolder, FOldFolder | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ReadOther);
+        if (::geteuid() == 0) {
+            ::setfsgid(65534);
+            ::setfsuid(65534);
+        }
+        QFile probe(file);
+        EXPECT_FALSE(probe.open(QIODevice::ReadWrite)) << "the settings file must be read-only here";
     }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &FOld); }
+    ~ReadOnlySettings()
+    {
+        if (::geteuid() == 0) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+        QFile::setPermissions(FFolder, FOldFolder);
+    }
 
 private:
-    rlimit FOld{};
+    QString FFolder;
+    QFileDevice::Permissions FOldFolder;
 };
 
 } // namespace
@@ -283,7 +297,7 @@ TEST_F(Tickets, ASettingsFileThatCannotBeWrittenGivesNoFormNumber)
     zvtest::writeAll(settingsFile(), file);
     TInputSeansData* w = openOnSeance();
     {
-        FileSizeLimit limit;
+        ReadOnlySettings readOnly(settingsFile());
         w->DM().actnTwoTickets->trigger();
         w->DM().actnOneTicket->trigger();
     }
