@@ -284,7 +284,9 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     QSaveFile f(FFileName);
     // A settings file that may be written in a folder that may not: write it in place.
     f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    // The buffered bytes are flushed before the commit and checked: commit() alone does not see
+    // a write cut short (a full disk) and would put the cut file in place of the whole one.
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
         writeError(FFileName);
 }
 
@@ -296,6 +298,19 @@ void TIniFile::WriteInteger(const QString& section, const QString& key, int valu
 void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 {
     WriteString(section, key, value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+qint64 ReadBlankNumber(const QString& settingsFile, qint64 def)
+{
+    const auto v = lookup(settingsFile, QStringLiteral("Blank"), QStringLiteral("Number"));
+    if (!v)
+        return def;
+    bool ok = false;
+    const int r = v->toInt(&ok, 10);
+    if (ok)
+        return r;
+    const qlonglong wide = v->toLongLong(&ok, 10);
+    return ok && wide >= kBlankNumbersUsedUp ? kBlankNumbersUsedUp : def;
 }
 
 TDbAccount ReadDbAccount(const QString& settingsFile)

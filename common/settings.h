@@ -39,6 +39,13 @@ private:
     QString FFileName;
 };
 
+// [Blank] Number once the largest form number, the largest 32-bit integer, has been given:
+// one past it, so that it reads neither as a number still to give nor as a bad value (0).
+inline constexpr qint64 kBlankNumbersUsedUp = qint64(2147483647) + 1;
+// [Blank] Number: a 32-bit decimal integer as written; a larger decimal integer reads as
+// kBlankNumbersUsedUp; a missing key or any other text gives `def`.
+qint64 ReadBlankNumber(const QString& settingsFile, qint64 def);
+
 // The database account, from the section `Database` (keys `User`, `Password`).
 struct TDbAccount {
     QString user;

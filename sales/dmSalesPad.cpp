@@ -247,17 +247,17 @@ const char* const kNoSeans = "Не указан сенанс для добавл
 
 } // namespace
 
-std::int32_t TSalesPadDM::ReadBlank(QString& Seria) const
+std::int64_t TSalesPadDM::ReadBlank(QString& Seria) const
 {
     return sales::ReadBlank(zv::SettingsFileName(FOwner->application()->exeName()), Seria);
 }
 
-void TSalesPadDM::WriteBlank(const QString& Seria, std::int32_t Number) const
+void TSalesPadDM::WriteBlank(const QString& Seria, std::int64_t Number) const
 {
     sales::WriteBlank(zv::SettingsFileName(FOwner->application()->exeName()), Seria, Number);
 }
 
-void TSalesPadDM::AddTickets(int Count, const QString& Seria, std::int32_t& Number)
+void TSalesPadDM::AddTickets(int Count, const QString& Seria, std::int64_t& Number)
 {
     TInputSeansData* w = activeInput();
     if (!w)
@@ -293,16 +293,18 @@ void TSalesPadDM::addTicketsExecute(int count, const char* noSeansText)
         }
         if (UseBlank(w->settingsFile())) {
             QString seria;
-            std::int32_t number = ReadBlank(seria);
+            std::int64_t number = ReadBlank(seria);
             if (!sales::BlankBatchFits(number, count)) {
                 zv::MessageBox::error(w, sales::BlankLimitText());
                 return;
             }
+            // The counter moves on before the rows take its numbers: a file that refuses the
+            // write leaves no row whose number the next batch would give again. One number is
+            // left out between batches: the next batch starts one further on.
+            WriteBlank(seria, sales::BlankNumberAfter(number + count));
             AddTickets(count, seria, number);
-            // One number is left out between batches: the next batch starts one further on.
-            WriteBlank(seria, sales::BlankNumberAfter(number));
         } else {
-            std::int32_t none = 0;
+            std::int64_t none = 0;
             AddTickets(count, QString(), none);
         }
     });

@@ -104,11 +104,11 @@ public:
     void actnHideResetExecute();
 
     // The ticket-form counter of the settings file.
-    std::int32_t ReadBlank(QString& Seria) const;
-    void WriteBlank(const QString& Seria, std::int32_t Number) const;
+    std::int64_t ReadBlank(QString& Seria) const;
+    void WriteBlank(const QString& Seria, std::int64_t Number) const;
     // Appends Count rows with defaults to the grid of the window in front; Number is left one
     // past the last form number used while forms are in use.
-    void AddTickets(int Count, const QString& Seria, std::int32_t& Number);
+    void AddTickets(int Count, const QString& Seria, std::int64_t& Number);
     // Reads the seance's totals anew into the seance card and the tree's seance record.
     void RefreshSeansTotals(std::int64_t SeansID);
 

@@ -8,18 +8,18 @@
 
 namespace sales {
 
-std::int32_t ReadBlank(const QString& settingsFile, QString& Seria)
+std::int64_t ReadBlank(const QString& settingsFile, QString& Seria)
 {
     const zv::TIniFile ini(settingsFile);
     Seria = ini.ReadString(QStringLiteral("Blank"), QStringLiteral("Seria"), QString());
-    return ini.ReadInteger(QStringLiteral("Blank"), QStringLiteral("Number"), 0);
+    return zv::ReadBlankNumber(settingsFile, 0);
 }
 
-void WriteBlank(const QString& settingsFile, const QString& Seria, std::int32_t Number)
+void WriteBlank(const QString& settingsFile, const QString& Seria, std::int64_t Number)
 {
     zv::TIniFile ini(settingsFile);
     ini.WriteString(QStringLiteral("Blank"), QStringLiteral("Seria"), Seria);
-    ini.WriteInteger(QStringLiteral("Blank"), QStringLiteral("Number"), Number);
+    ini.WriteString(QStringLiteral("Blank"), QStringLiteral("Number"), QString::number(Number));
 }
 
 zv::TDateTime SaleMoment(zv::TDateTime seansDate, int second, int msec)
@@ -30,14 +30,14 @@ zv::TDateTime SaleMoment(zv::TDateTime seansDate, int second, int msec)
     return zv::EncodeDateTime(y, mo, d, h, mi, second, msec);
 }
 
-bool BlankBatchFits(std::int32_t first, int count)
+bool BlankBatchFits(std::int64_t first, int count)
 {
-    return static_cast<std::int64_t>(first) + std::max(count, 1) - 1 <= kMaxBlankNumber;
+    return first + std::max(count, 1) - 1 <= kMaxBlankNumber;
 }
 
-std::int32_t BlankNumberAfter(std::int32_t next)
+std::int64_t BlankNumberAfter(std::int64_t next)
 {
-    return next < kMaxBlankNumber ? next + 1 : kMaxBlankNumber;
+    return next < kMaxBlankNumber ? next + 1 : next;
 }
 
 QString BlankLimitText()
@@ -47,7 +47,7 @@ QString BlankLimitText()
         .arg(kMaxBlankNumber);
 }
 
-int AddTicketRows(TTicketGridModel& grid, int count, const TNewTicketDefaults& defaults, std::int32_t& number,
+int AddTicketRows(TTicketGridModel& grid, int count, const TNewTicketDefaults& defaults, std::int64_t& number,
                   TSaleRandom& random)
 {
     if (defaults.useBlank && !BlankBatchFits(number, count))
@@ -85,7 +85,7 @@ int AddTicketRows(TTicketGridModel& grid, int count, const TNewTicketDefaults& d
         grid.setObject(row, tcType, defaults.type ? defaults.type->TYpeID : 0);
         grid.setState(row, 0);
         ++mark;
-        if (defaults.useBlank && number < kMaxBlankNumber)
+        if (defaults.useBlank)
             ++number;
     }
     return current;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/database.h"
+#include "common/settings.h"
 #include "sales/TicketGrid.h"
 #include "sales/salespad.h"
 #include "sales/ticketsData.h"
@@ -19,9 +20,10 @@ namespace sales {
 
 // ---- ticket forms: [Blank] Seria and Number of the settings file ----
 
-// The next form number (0 when missing); the series comes back through Seria ("" when missing).
-SALESPAD_API std::int32_t ReadBlank(const QString& settingsFile, QString& Seria);
-SALESPAD_API void WriteBlank(const QString& settingsFile, const QString& Seria, std::int32_t Number);
+// The next form number (0 when missing; kBlankNumbersUsedUp once the largest number has been
+// given); the series comes back through Seria ("" when missing).
+SALESPAD_API std::int64_t ReadBlank(const QString& settingsFile, QString& Seria);
+SALESPAD_API void WriteBlank(const QString& settingsFile, const QString& Seria, std::int64_t Number);
 
 // ---- new rows ----
 
@@ -52,20 +54,25 @@ struct TNewTicketDefaults {
 };
 
 // Form numbers stop at the largest 32-bit number: a batch fits when its last number does.
+// Once that number has been given the counter is used up (kBlankNumbersUsedUp, one past it)
+// and no batch fits until the operator sets a new series or start number.
 constexpr std::int32_t kMaxBlankNumber = 2147483647;
-SALESPAD_API bool BlankBatchFits(std::int32_t first, int count);
-// The number stored after a batch: one past `next`, or the largest number when there is none.
-SALESPAD_API std::int32_t BlankNumberAfter(std::int32_t next);
+static_assert(zv::kBlankNumbersUsedUp == std::int64_t(kMaxBlankNumber) + 1);
+SALESPAD_API bool BlankBatchFits(std::int64_t first, int count);
+// The number stored after a batch, from `next`, one past its last number: one further on, so
+// that one number is left out; the largest number itself when that is `next` (it was not
+// given); used up stays used up.
+SALESPAD_API std::int64_t BlankNumberAfter(std::int64_t next);
 // Why a batch of forms is refused.
 SALESPAD_API QString BlankLimitText();
 
 // Appends `count` rows (the grid's single empty row is used for the first). While forms are in
-// use the rows are numbered from `number` on and `number` is left one past the last used (the
-// largest number when that was the last used); a batch past the largest number adds no row
-// and raises std::range_error with BlankLimitText().
+// use the rows are numbered from `number` on and `number` is left one past the last used
+// (kBlankNumbersUsedUp when that was the largest); a batch past the largest number adds no
+// row and raises std::range_error with BlankLimitText().
 // Returns the row to make current: 1 when the grid had one data row, else its last row then.
 SALESPAD_API int AddTicketRows(TTicketGridModel& grid, int count, const TNewTicketDefaults& defaults,
-                               std::int32_t& number, TSaleRandom& random);
+                               std::int64_t& number, TSaleRandom& random);
 
 // ---- a row as the database takes it ----
 

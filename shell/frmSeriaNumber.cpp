@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -47,6 +48,16 @@ TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
 void TSpinEdit::setText(const QString& text)
 {
     lineEdit()->setText(text);
+}
+
+void TSpinEdit::setPlaceholderText(const QString& text)
+{
+    lineEdit()->setPlaceholderText(text);
+}
+
+QString TSpinEdit::placeholderText() const
+{
+    return lineEdit()->placeholderText();
 }
 
 void TSpinEdit::stepBy(int steps)
@@ -156,6 +167,17 @@ TSeriaNumber::TSeriaNumber(IHostApplication* host, QWidget* parent) : QDialog(pa
     main->addWidget(ParamPage, 1);
     main->addLayout(bar);
 
+    setObjectName(QStringLiteral("TSeriaNumber"));
+    const std::pair<QWidget*, const char*> names[] = {
+        {ParamPage, "ParamPage"},           {edtSeria, "edtSeria"},
+        {edtNumber, "edtNumber"},           {chkUseSeriaNumber, "chkUseSeriaNumber"},
+        {edtAppUpdatePath, "edtAppUpdatePath"}, {edtFilmUpdatePath, "edtFilmUpdatePath"},
+        {chkAuto, "chkAuto"},               {edtBattleAddr, "edtBattleAddr"},
+        {edtTestAddr, "edtTestAddr"},       {btnSave, "btnSave"},
+        {btnExit, "btnExit"}};
+    for (const auto& [widget, name] : names)
+        widget->setObjectName(QLatin1String(name));
+
     connect(btnSave, &QPushButton::clicked, this, &TSeriaNumber::btnSaveClick);
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -171,7 +193,8 @@ void TSeriaNumber::FormCreate()
 {
     const zv::TIniFile ini(settingsFile());
     edtSeria->setText(ini.ReadString(kBlank, QStringLiteral("Seria"), QString()));
-    edtNumber->setText(QString::number(ini.ReadInteger(kBlank, QStringLiteral("Number"), 0)));
+    FSeriaShown = edtSeria->text();
+    showNumber(zv::ReadBlankNumber(settingsFile(), 0));
     chkUseSeriaNumber->setChecked(ini.ReadBool(kBlank, QStringLiteral("Use"), true));
     edtAppUpdatePath->setText(ini.ReadString(kUpdate, QStringLiteral("App"), QString()));
     edtFilmUpdatePath->setText(ini.ReadString(kUpdate, QStringLiteral("Films"), QString()));
@@ -180,15 +203,43 @@ void TSeriaNumber::FormCreate()
     chkAuto->setChecked(ini.ReadInteger(kUpdate, QStringLiteral("CheckAuto"), 0) == 1);
 }
 
+void TSeriaNumber::showNumber(qint64 number)
+{
+    FNumbersUsedUp = number == zv::kBlankNumbersUsedUp;
+    if (FNumbersUsedUp) {
+        // Neither 0 nor the largest number: saving this page as shown keeps the counter used up.
+        edtNumber->setText(QString());
+        edtNumber->setPlaceholderText(tr8("все номера использованы"));
+        edtNumber->setToolTip(tr8("Все номера бланков этой серии использованы. Задайте новый начальный "
+                                  "номер или новую серию (её номера начнутся с 1)."));
+    } else {
+        edtNumber->setText(QString::number(number));
+        edtNumber->setPlaceholderText(QString());
+        edtNumber->setToolTip(QString());
+    }
+}
+
+qint64 TSeriaNumber::numberToSave() const
+{
+    if (FNumbersUsedUp && edtNumber->text().trimmed().isEmpty())
+        return edtSeria->text() == FSeriaShown ? zv::kBlankNumbersUsedUp : 1;
+    return StrToInt(edtNumber->text());
+}
+
 void TSeriaNumber::save()
 {
     zv::TIniFile ini(settingsFile());
     switch (ParamPage->currentIndex()) {
-    case 0:
+    case 0: {
         ini.WriteString(kBlank, QStringLiteral("Seria"), edtSeria->text());
-        ini.WriteInteger(kBlank, QStringLiteral("Number"), StrToInt(edtNumber->text()));
+        const qint64 number = numberToSave();
+        ini.WriteString(kBlank, QStringLiteral("Number"), QString::number(number));
+        FSeriaShown = edtSeria->text();
+        if (FNumbersUsedUp && number != zv::kBlankNumbersUsedUp)
+            showNumber(number);
         ini.WriteBool(kBlank, QStringLiteral("Use"), chkUseSeriaNumber->isChecked());
         break;
+    }
     case 1:
         ini.WriteString(kUpdate, QStringLiteral("App"), edtAppUpdatePath->text());
         ini.WriteString(kUpdate, QStringLiteral("Films"), edtFilmUpdatePath->text());

@@ -18,6 +18,9 @@ class TSpinEdit : public QAbstractSpinBox {
 public:
     explicit TSpinEdit(QWidget* parent = nullptr);
     void setText(const QString& text);
+    // Shown while the text is empty.
+    void setPlaceholderText(const QString& text);
+    QString placeholderText() const;
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;
 
@@ -55,8 +58,17 @@ public:
 private:
     void save();
     QString settingsFile() const;
+    // Shows the form counter read from the file: its number, or an empty edit saying that
+    // every number has been given.
+    void showNumber(qint64 number);
+    // What page 0 stores as the form number: the typed number; with every number given and
+    // the edit left empty, the counter stays used up under the same series, and a new series
+    // is numbered from 1.
+    qint64 numberToSave() const;
 
     IHostApplication* FHost;
+    bool FNumbersUsedUp = false;
+    QString FSeriaShown;
 };
 
 // Creates the dialog with `page` in front, shows it modally and frees it.

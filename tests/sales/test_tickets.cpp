@@ -2,9 +2,16 @@
 #include "common/settings.h"
 #include "sales/ticketsOps.h"
 #include "sales_fixture.h"
+#include "shell/frmSeriaNumber.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <QFileInfo>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 using namespace salestest;
 using sales::kNewSaleId;
@@ -62,6 +69,28 @@ protected:
         ini.WriteString(u("Blank"), u("Seria"), u(seria));
         ini.WriteInteger(u("Blank"), u("Number"), number);
     }
+    static QAction* addAction(TInputSeansData* w, int count)
+    {
+        switch (count) {
+        case 1:
+            return w->DM().actnOneTicket;
+        case 2:
+            return w->DM().actnTwoTickets;
+        default:
+            return w->DM().actnFiveTickets;
+        }
+    }
+    // The form numbers of the grid's rows that are not empty, top down.
+    static QStringList formNumbers(TInputSeansData* w)
+    {
+        QStringList numbers;
+        for (int r = 1; r < rows(w).RowCount(); ++r)
+            if (!rows(w).isEmptyRow(r))
+                numbers << rows(w).text(r, tcNumber);
+        return numbers;
+    }
+    const QString kLimitText = u("Номер бланка не может быть больше 2147483647: билеты не добавлены. Задайте новую "
+                                 "серию и начальный номер бланка.");
     static zv::TSeansRec* treeSeans(TInputSeansData* w)
     {
         return sales::NodeItem(w->OrgTree()->currentItem())->seans();
@@ -141,33 +170,185 @@ TEST_F(Tickets, AHandWrittenSettingsFileWithBlanksAroundValuesNumbersTheForms)
 TEST_F(Tickets, FormNumbersStopAtTheLargestNumber)
 {
     struct Case {
-        int start, count;
+        const char* start; // [Blank] Number as written
+        int count;
         QStringList numbers; // the rows' form numbers; none: the batch is refused
         const char* stored;
     };
     const Case cases[] = {
-        {2147483646, 1, {u("2147483646")}, "2147483647"},
-        {2147483646, 5, {}, "2147483646"},
-        {2147483647, 1, {u("2147483647")}, "2147483647"},
-        {2147483647, 5, {}, "2147483647"},
+        {"2147483646", 1, {u("2147483646")}, "2147483647"},
+        {"2147483646", 2, {u("2147483646"), u("2147483647")}, "2147483648"},
+        {"2147483646", 5, {}, "2147483646"},
+        {"2147483647", 1, {u("2147483647")}, "2147483648"},
+        {"2147483647", 5, {}, "2147483647"},
+        // Every number given: nothing fits, nothing restarts at 0.
+        {"2147483648", 1, {}, "2147483648"},
+        {"9999999999", 1, {}, "9999999999"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " + " << c.count);
-        setForms("true", "АБ", c.start);
+        setForms("true", "АБ", 0);
+        zv::TIniFile(settingsFile()).WriteString(u("Blank"), u("Number"), u(c.start));
         TInputSeansData* w = openOnSeance();
-        (c.count == 1 ? w->DM().actnOneTicket : w->DM().actnFiveTickets)->trigger();
-        QStringList numbers;
-        for (int r = 1; r < rows(w).RowCount(); ++r)
-            if (!rows(w).isEmptyRow(r))
-                numbers << rows(w).text(r, tcNumber);
-        EXPECT_EQ(numbers, c.numbers);
+        addAction(w, c.count)->trigger();
+        EXPECT_EQ(formNumbers(w), c.numbers);
         EXPECT_EQ(w->ticketsModified(), !c.numbers.isEmpty());
-        EXPECT_EQ(shownTexts(), c.numbers.isEmpty()
-                                    ? QStringList{u("Номер бланка не может быть больше 2147483647: билеты не "
-                                                    "добавлены. Задайте новую серию и начальный номер бланка.")}
-                                    : QStringList{});
+        EXPECT_EQ(shownTexts(), c.numbers.isEmpty() ? QStringList{kLimitText} : QStringList{});
         EXPECT_NE(zvtest::readAll(settingsFile()).indexOf(QByteArray("\nNumber=") + c.stored + "\n"), -1)
             << zvtest::readAll(settingsFile()).toStdString();
+        w->setTicketsModified(false);
+        delete w;
+        flush();
+    }
+}
+
+TEST_F(Tickets, TheLargestFormNumberIsGivenOnceAlsoAfterReopening)
+{
+    struct Case {
+        QByteArray file; // the settings file before
+        QList<int> batches;
+        QStringList numbers;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {u("[Blank]\nSeria=АБ\nNumber=2147483646\nUse=true\n").toUtf8(), {2, 1},
+         {u("2147483646"), u("2147483647")}, u("[Blank]\nSeria=АБ\nNumber=2147483648\nUse=true\n").toUtf8()},
+        // The old system's file, in Windows-1251 ("АБ"), stays so.
+        {"[Blank]\r\nSeria=\xC0\xC1\r\nNumber=2147483647\r\nUse=true\r\n", {1, 1}, {u("2147483647")},
+         "[Blank]\r\nSeria=\xC0\xC1\r\nNumber=2147483648\r\nUse=true\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.numbers.join(u(" ")).toStdString());
+        zvtest::writeAll(settingsFile(), c.file);
+        TInputSeansData* w = openOnSeance();
+        for (int n : c.batches)
+            addAction(w, n)->trigger();
+        EXPECT_EQ(formNumbers(w), c.numbers);
+        EXPECT_EQ(shownTexts(), QStringList{kLimitText});
+        EXPECT_EQ(zvtest::readAll(settingsFile()), c.after);
+        w->DM().actnSaveTickets->trigger();
+        QStringList stored;
+        for (const QString& n : c.numbers)
+            stored << u("АБ-") + n;
+        EXPECT_EQ(scalar(u("select list(BLANK_SERIA || '-' || BLANK_NUMBER, ' ') from (select BLANK_SERIA, "
+                           "BLANK_NUMBER from SELE_TICKETS order by SALE_ID)")),
+                  stored.join(' '));
+        delete w;
+        flush();
+
+        // A window opened later reads the used-up counter from the file and refuses again.
+        w = openOnSeance();
+        const int before = rows(w).RowCount();
+        for (int n : {1, 2}) {
+            zv::MessageBox::clearShown();
+            addAction(w, n)->trigger();
+            EXPECT_EQ(shownTexts(), QStringList{kLimitText}) << n;
+        }
+        EXPECT_EQ(rows(w).RowCount(), before);
+        QStringList loaded = formNumbers(w); // the saved sales only, in the order of their sale times
+        loaded.sort();
+        EXPECT_EQ(loaded, c.numbers);
+        EXPECT_FALSE(w->ticketsModified());
+        EXPECT_EQ(zvtest::readAll(settingsFile()), c.after);
+        delete w;
+        flush();
+        exec("delete from SELE_TICKETS");
+    }
+}
+
+namespace {
+
+// While it lives, this thread touches files as an unprivileged user, for whom the settings file
+// and its folder are read-only (permissions do not stop root, and the setting holds for this
+// thread alone, not for the database engine's).
+class ReadOnlySettings {
+public:
+    explicit ReadOnlySettings(const QString& file) : FFolder(QFileInfo(file).absolutePath())
+    {
+        FOldFolder = QFile::permissions(FFolder);
+        QFile::setPermissions(FFolder, FOldFolder | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ReadOther);
+        if (::geteuid() == 0) {
+            ::setfsgid(65534);
+            ::setfsuid(65534);
+        }
+        QFile probe(file);
+        EXPECT_FALSE(probe.open(QIODevice::ReadWrite)) << "the settings file must be read-only here";
+    }
+    ~ReadOnlySettings()
+    {
+        if (::geteuid() == 0) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+        QFile::setPermissions(FFolder, FOldFolder);
+    }
+
+private:
+    QString FFolder;
+    QFileDevice::Permissions FOldFolder;
+};
+
+} // namespace
+
+TEST_F(Tickets, ASettingsFileThatCannotBeWrittenGivesNoFormNumber)
+{
+    const QByteArray file = u("[Blank]\nSeria=АБ\nNumber=100\nUse=true\n").toUtf8();
+    zvtest::writeAll(settingsFile(), file);
+    TInputSeansData* w = openOnSeance();
+    {
+        ReadOnlySettings readOnly(settingsFile());
+        w->DM().actnTwoTickets->trigger();
+        w->DM().actnOneTicket->trigger();
+    }
+    const QString refused = u("Не удалось записать файл ") + settingsFile();
+    EXPECT_EQ(shownTexts(), (QStringList{refused, refused}));
+    EXPECT_EQ(formNumbers(w), QStringList{});
+    EXPECT_FALSE(w->ticketsModified());
+    EXPECT_EQ(zvtest::readAll(settingsFile()), file);
+
+    // Writable again: the numbering goes on from the file's number.
+    zv::MessageBox::clearShown();
+    w->DM().actnTwoTickets->trigger();
+    EXPECT_EQ(formNumbers(w), (QStringList{u("100"), u("101")}));
+    EXPECT_EQ(shownTexts(), QStringList{});
+    EXPECT_EQ(zvtest::readAll(settingsFile()), u("[Blank]\nSeria=АБ\nNumber=103\nUse=true\n").toUtf8());
+}
+
+TEST_F(Tickets, ANewStartNumberOrSeriesSavedInTheSettingsDialogResumesTheForms)
+{
+    struct Case {
+        const char* seria;  // typed into the dialog
+        const char* number; // typed into the dialog; "": left as shown
+        QString rowSeria;
+        QStringList numbers; // of one ticket added afterwards; none: refused
+        const char* after;   // [Blank] afterwards
+    };
+    const Case cases[] = {
+        {"АБ", "", {}, {}, "Seria=АБ\nNumber=2147483648\n"},
+        {"АБ", "500", u("АБ"), {u("500")}, "Seria=АБ\nNumber=502\n"},
+        {"ВГ", "", u("ВГ"), {u("1")}, "Seria=ВГ\nNumber=3\n"},
+        {"ВГ", "40", u("ВГ"), {u("40")}, "Seria=ВГ\nNumber=42\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seria << " " << c.number);
+        zv::MessageBox::clearShown();
+        zvtest::writeAll(settingsFile(), u("[Blank]\nSeria=АБ\nNumber=2147483648\nUse=true\n").toUtf8());
+        {
+            TSeriaNumber d(host, host->mainWindow());
+            EXPECT_EQ(d.edtNumber->text(), u(""));
+            d.edtSeria->setText(u(c.seria));
+            if (*c.number)
+                d.edtNumber->setText(u(c.number));
+            d.btnSave->click();
+        }
+        EXPECT_EQ(shownTexts(), QStringList{});
+        TInputSeansData* w = openOnSeance();
+        w->DM().actnOneTicket->trigger();
+        EXPECT_EQ(formNumbers(w), c.numbers);
+        EXPECT_EQ(rows(w).text(1, tcSeria), c.rowSeria);
+        EXPECT_EQ(shownTexts(), c.numbers.isEmpty() ? QStringList{kLimitText} : QStringList{});
+        EXPECT_EQ(zvtest::readAll(settingsFile()), u("[Blank]\n%1Use=true\n").arg(u(c.after)).toUtf8());
         w->setTicketsModified(false);
         delete w;
         flush();

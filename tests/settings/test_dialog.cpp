@@ -137,7 +137,12 @@ TEST_F(SeriaNumberTest, FlagsAreReadExactly)
     } cases[] = {{"True", "2", "abc", false, false, "0"},
                  {"false", "0", "-7", false, false, "-7"},
                  {"TRUE", "true", "", false, false, "0"},
-                 {"true", "1", "7", true, true, "7"}};
+                 {"true", "1", "7", true, true, "7"},
+                 {"true", "1", "2147483647", true, true, "2147483647"},
+                 // Every form number given: neither 0 nor the largest number is shown.
+                 {"true", "1", "2147483648", true, true, ""},
+                 {"true", "1", "99999999999", true, true, ""},
+                 {"true", "1", "-2147483649", true, true, "0"}};
     for (const Case& c : cases) {
         writeAll(ini(), QByteArray("[Blank]\nUse=") + c.use + "\nNumber=" + c.number +
                             "\n[Update]\nCheckAuto=" + c.checkAuto + "\n");
@@ -204,6 +209,64 @@ TEST_F(SeriaNumberTest, NumberIsConvertedBeforeItIsWritten)
         EXPECT_EQ(readAll(ini()), QByteArray("[Blank]\nSeria=\nNumber=") + c.stored + "\nUse=true\n") << c.typed;
     }
     EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(SeriaNumberTest, AUsedUpFormCounterStaysSoUntilANumberOrSeriesIsSaved)
+{
+    const QByteArray usedUp = u("[Blank]\nSeria=АБ\nNumber=2147483648\nUse=true\n").toUtf8();
+    struct Case {
+        const char* seria;  // typed; "АБ" as read
+        const char* number; // typed; "": left as shown
+        int page;
+        const char* after; // [Blank] afterwards
+        const char* shownAfter; // the number edit afterwards
+    };
+    const Case cases[] = {
+        {"АБ", "", 0, "Seria=АБ\nNumber=2147483648\nUse=false\n", ""},
+        {"АБ", "", 1, "Seria=АБ\nNumber=2147483648\nUse=true\n", ""},
+        {"АБ", "  ", 0, "Seria=АБ\nNumber=2147483648\nUse=false\n", "  "},
+        {"АБ", "500", 0, "Seria=АБ\nNumber=500\nUse=false\n", "500"},
+        {"АБ", "0", 0, "Seria=АБ\nNumber=0\nUse=false\n", "0"},
+        {"ВГ", "", 0, "Seria=ВГ\nNumber=1\nUse=false\n", "1"},
+        {"ВГ", "40", 0, "Seria=ВГ\nNumber=40\nUse=false\n", "40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seria << " '" << c.number << "' page " << c.page);
+        writeAll(ini(), usedUp);
+        TSeriaNumber d(&host, host.mainWindow());
+        d.show();
+        EXPECT_EQ(d.edtNumber->text(), "");
+        EXPECT_EQ(d.edtNumber->placeholderText(), u("все номера использованы"));
+        d.edtSeria->setText(u(c.seria));
+        if (*c.number)
+            d.edtNumber->setText(u(c.number));
+        d.chkUseSeriaNumber->setChecked(false);
+        d.ParamPage->setCurrentIndex(c.page);
+        d.btnSave->click();
+        const QByteArray after =
+            "[Blank]\n" + u(c.after).toUtf8() + (c.page == 1 ? "\n[Update]\nApp=\nFilms=\nCheckAuto=0\n" : "");
+        EXPECT_EQ(readAll(ini()), after);
+        EXPECT_EQ(d.edtNumber->text(), u(c.shownAfter));
+        // Saved again as it stands, and shown again: the same state.
+        d.ParamPage->setCurrentIndex(c.page);
+        d.btnSave->click();
+        EXPECT_EQ(readAll(ini()), after);
+        TSeriaNumber again(&host);
+        const bool stillUsedUp = after.contains("Number=2147483648");
+        EXPECT_EQ(again.edtNumber->text(), stillUsedUp ? u("") : u(c.shownAfter));
+        EXPECT_EQ(again.edtNumber->placeholderText().isEmpty(), !stillUsedUp);
+    }
+    EXPECT_TRUE(shown().empty());
+
+    // The used-up number itself cannot be typed: it is no 32-bit integer.
+    writeAll(ini(), usedUp);
+    TSeriaNumber d(&host, host.mainWindow());
+    d.show();
+    d.edtNumber->setText(u("2147483648"));
+    d.btnSave->click();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].text, u("'2147483648' не является целым числом"));
+    EXPECT_EQ(readAll(ini()), usedUp);
 }
 
 TEST_F(SeriaNumberTest, NumberThatIsNotAnIntegerStopsTheSaveAfterTheSeries)

@@ -9,7 +9,9 @@
 #include "testfiles.h"
 
 #include <initializer_list>
+#include <csignal>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/fsuid.h>
 #include <unistd.h>
 
@@ -48,6 +50,25 @@ public:
 
 private:
     bool FActive = false;
+};
+
+// While it lives, no file of the process can grow past a few bytes, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &FOld);
+        rlimit tight = FOld;
+        tight.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &tight);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &FOld); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit FOld{};
 };
 
 class IniFileTest : public ::testing::Test {
@@ -280,6 +301,24 @@ TEST_F(IniFileTest, RefusedWriteRaisesAndChangesNothing)
         }
         EXPECT_FALSE(QFile::exists(p));
     }
+}
+
+TEST_F(IniFileTest, AWriteCutShortKeepsTheWholeFile)
+{
+    const QByteArray bytes = u("[Blank]\nSeria=АБ\nNumber=100\nUse=true\n\n[Addr]\nBattle=http://b/\n").toUtf8();
+    writeAll(path(), bytes);
+    TIniFile ini(path());
+    {
+        FileSizeLimit full(16);
+        try {
+            ini.WriteString("Blank", "Number", "102");
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), u("Не удалось записать файл ") + path());
+        }
+    }
+    EXPECT_EQ(readAll(path()), bytes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"DocForge.ini"});
 }
 
 TEST_F(IniFileTest, UnreadableFileIsNotReplacedByAWrite)
