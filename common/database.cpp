@@ -135,10 +135,14 @@ void appendEmbeddedOnly(std::string& buf, char tag)
     buf.append(kEmbeddedOnly, sizeof kEmbeddedOnly - 1);
 }
 
-// The user name, password and engine choice every attachment carries.
-void appendAccount(std::string& buf, char userTag, char passwordTag, char configTag,
+// The user name, password and engine choice every attachment carries. The block says its
+// strings are UTF-8: unmarked, the client converts them from the locale's character set and,
+// under a C locale or one not generated, refuses any letter outside ASCII.
+void appendAccount(std::string& buf, char utf8Tag, char userTag, char passwordTag, char configTag,
                    const QString& user, const QString& password)
 {
+    buf.push_back(utf8Tag);
+    buf.push_back(0);
     appendString(buf, userTag, user.toUtf8(), TParamTooLong::Param::User);
     appendString(buf, passwordTag, password.toUtf8(), TParamTooLong::Param::Password);
     appendEmbeddedOnly(buf, configTag);
@@ -286,7 +290,8 @@ void TDatabase::connect()
         return;
     std::string dpb;
     dpb.push_back(isc_dpb_version1);
-    appendAccount(dpb, isc_dpb_user_name, isc_dpb_password, isc_dpb_config, FUser, FPassword);
+    appendAccount(dpb, isc_dpb_utf8_filename, isc_dpb_user_name, isc_dpb_password, isc_dpb_config,
+                  FUser, FPassword);
     appendString(dpb, isc_dpb_lc_ctype, FLcCtype.toUtf8(), TParamTooLong::Param::CharacterSet);
     dpb.push_back(isc_dpb_sql_dialect);
     dpb.push_back(4);
@@ -1036,7 +1041,8 @@ public:
         std::string spb;
         spb.push_back(isc_spb_version);
         spb.push_back(isc_spb_current_version);
-        appendAccount(spb, isc_spb_user_name, isc_spb_password, isc_spb_config, p.user, p.password);
+        appendAccount(spb, isc_spb_utf8_filename, isc_spb_user_name, isc_spb_password,
+                      isc_spb_config, p.user, p.password);
         ISC_STATUS_ARRAY status{};
         static const char name[] = "service_mgr";
         isc_service_attach(status, 0, name, &FHandle, static_cast<unsigned short>(spb.size()),
@@ -1111,7 +1117,8 @@ int shutdownMode(const TServiceParams& p)
 {
     std::string dpb;
     dpb.push_back(isc_dpb_version1);
-    appendAccount(dpb, isc_dpb_user_name, isc_dpb_password, isc_dpb_config, p.user, p.password);
+    appendAccount(dpb, isc_dpb_utf8_filename, isc_dpb_user_name, isc_dpb_password, isc_dpb_config,
+                  p.user, p.password);
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
     const QByteArray name = p.database.toUtf8();

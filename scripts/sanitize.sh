@@ -5,7 +5,7 @@
 #
 # Left out of this pass:
 #  - the fuzz targets: the plain build already runs them instrumented (ASan + UBSan);
-#  - the benchmarks: they are no tests;
+#  - the benchmarks, and with them their ctest runs of one case each (label bench);
 #  - the `server` label (udf_server_real): a real Firebird server, which is not
 #    instrumented, would have to load the instrumented xml.so, and an instrumented module
 #    only loads into a process that starts with the sanitizer runtime;

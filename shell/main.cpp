@@ -17,7 +17,9 @@
 #include <QMessageBox>
 #include <QStyleFactory>
 
+#include <clocale>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +47,19 @@ protected:
     }
 };
 
+// Qt names files in UTF-8 whatever the locale, and the database engine converts a file name
+// from the locale's character set: under a C locale, or one that is not generated, a folder
+// named outside ASCII could not be opened. Only the character type is switched.
+void useUtf8CharacterType()
+{
+    const char* codeset = nl_langinfo(CODESET);
+    if (qstricmp(codeset, "UTF-8") == 0 || qstricmp(codeset, "utf8") == 0)
+        return;
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+        if (std::setlocale(LC_CTYPE, name))
+            return;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,6 +72,7 @@ int main(int argc, char** argv)
     }
     const int terminationFd = BlockTerminationSignals();
     QApplication app(argc, argv);
+    useUtf8CharacterType();
     QApplication::setApplicationName(QStringLiteral("DocForge"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setFont(ProgramFont());

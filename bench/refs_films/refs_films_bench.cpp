@@ -37,10 +37,15 @@ struct Fixture {
     }
 };
 
+// Made on first use and freed by main while the application object still exists: a static
+// one would take its host window down after QApplication, at exit.
+std::unique_ptr<Fixture> gFixture;
+
 Fixture& Data()
 {
-    static Fixture f;
-    return f;
+    if (!gFixture)
+        gFixture = std::make_unique<Fixture>();
+    return *gFixture;
 }
 
 void noCallBack(TWindowRef) {}
@@ -116,5 +121,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    gFixture.reset();
     return 0;
 }

@@ -185,3 +185,47 @@ TEST(Services, AFileNameBeyondTheRequestIsRefused)
     }
     EXPECT_EQ(QDir(t.dir()).entryList(QDir::Files), QStringList{"ZORVENA.FDB"});
 }
+
+// The service account in any script arrives as written: a database restored by a user is
+// that user's, and a backup of it is allowed to that user alone (besides SYSDBA).
+TEST(Services, AccountInAnyScriptArrivesAsWritten)
+{
+    TempDatabase t;
+    t.exec("create table T (ID integer, NAME varchar(20))");
+    t.exec(QString::fromUtf8("insert into T values (1, 'один')"));
+    t.db.close();
+    TServiceParams p = params(t.path(), t.dir() + "/a.fbk");
+    p.password = QString::fromUtf8("пароль");
+    RunBackupService(p, {});
+    ASSERT_TRUE(QFile::exists(p.backupFile));
+
+    const QString cashier = QString::fromUtf8("Кассир");
+    p.database = t.dir() + "/new.fdb";
+    p.user = cashier;
+    p.password = QString::fromUtf8("пароль кассира");
+    RunRestoreService(p, {});
+    TDatabase restored;
+    restored.setDBName(p.database);
+    restored.setUser(cashier);
+    restored.setPassword(p.password);
+    restored.connect();
+    EXPECT_EQ(rowsOf(restored), QString::fromUtf8("1=один"));
+    {
+        TTransaction tr(restored);
+        TQuery q(restored, tr);
+        q.setSQL("select trim(MON$OWNER) as O from MON$DATABASE");
+        q.ExecQuery();
+        EXPECT_EQ(q.fieldByName("O").asString(), cashier);
+        q.close();
+        tr.Commit();
+    }
+    restored.close();
+
+    p.backupFile = t.dir() + "/b.fbk";
+    RunBackupService(p, {});
+    EXPECT_TRUE(QFile::exists(p.backupFile));
+    p.backupFile = t.dir() + "/c.fbk";
+    p.user = QString::fromUtf8("Кассирша");
+    EXPECT_THROW(RunBackupService(p, {}), TFbError);
+    EXPECT_FALSE(QFile::exists(p.backupFile));
+}

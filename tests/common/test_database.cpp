@@ -1,6 +1,8 @@
 #include "testdb.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
@@ -361,4 +363,89 @@ TEST(Database, TextBeyondThreeBytesIsStoredExactly)
     EXPECT_EQ(t.scalar("select cast('" + text + "' as varchar(20)) from RDB$DATABASE"), text);
     EXPECT_EQ(t.scalar("select char_length(SECTION_NAME) from SECTIONS where SECTION_NAME = '" + text + "'"),
               "12");
+}
+
+namespace {
+
+// The account the engine took for the attachment: its user and the file it opened.
+struct Attached {
+    QString user;
+    QString monUser;
+    QString file;
+};
+
+Attached attachedAs(TDatabase& db)
+{
+    TTransaction tr(db);
+    TQuery q(db, tr);
+    q.setSQL("select current_user as U, trim(MON$USER) as M, MON$ATTACHMENT_NAME as F "
+             "from MON$ATTACHMENTS where MON$ATTACHMENT_ID = current_connection");
+    q.ExecQuery();
+    Attached a{q.fieldByName("U").asString(), q.fieldByName("M").asString(),
+               q.fieldByName("F").asString()};
+    q.close();
+    tr.Commit();
+    return a;
+}
+
+} // namespace
+
+// An account in any script reaches the engine as written, whatever character set the
+// process's locale has: ctest runs these again under a C locale and under one that is not
+// generated.
+TEST(Account, AnyScriptArrivesAsWritten)
+{
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* password;
+        const char* seen; // the user the engine reports
+    };
+    // The longest password the block carries, in letters of two and three bytes.
+    const QByteArray longest = QByteArray("ж€") + QString(125, QChar(0x416)).toUtf8();
+    ASSERT_EQ(longest.size(), 255);
+    const Case cases[] = {
+        {"Cyrillic password", "sysdba", "пароль", "SYSDBA"},
+        {"Cyrillic user", "Кассир", "plumbcorn", "Кассир"},
+        {"both Cyrillic", "Администратор", "Пароль с пробелом", "Администратор"},
+        {"password beyond three bytes", "SYSDBA", "пароль🎬", "SYSDBA"},
+        {"password of 255 bytes", "SYSDBA", longest.constData(), "SYSDBA"},
+    };
+    TempDatabase t(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDatabase db;
+        db.setDBName(t.path());
+        db.setUser(QString::fromUtf8(c.user));
+        db.setPassword(QString::fromUtf8(c.password));
+        try {
+            db.connect();
+        } catch (const TFbError& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        const Attached a = attachedAs(db);
+        EXPECT_EQ(a.user, QString::fromUtf8(c.seen));
+        EXPECT_EQ(a.monUser, QString::fromUtf8(c.seen));
+        EXPECT_EQ(a.file, t.path());
+        db.close();
+    }
+}
+
+// A database in a folder named outside ASCII still opens under the same account.
+TEST(Account, DatabaseInAFolderOfAnyScript)
+{
+    TempDatabase t(false);
+    const QString dir = t.dir() + QString::fromUtf8("/Кинотеатр «Звезда»");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString file = dir + QString::fromUtf8("/Зорвена.fdb");
+    ASSERT_TRUE(QFile::copy(t.path(), file));
+    TDatabase db;
+    db.setDBName(file);
+    db.setUser(QString::fromUtf8("Кассир"));
+    db.setPassword(QString::fromUtf8("пароль"));
+    db.connect();
+    const Attached a = attachedAs(db);
+    EXPECT_EQ(a.user, QString::fromUtf8("Кассир"));
+    EXPECT_EQ(a.file, file);
 }
