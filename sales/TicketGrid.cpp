@@ -645,8 +645,9 @@ bool TGrid::ChooseListItem(int row, int column, std::int32_t id)
                                      [id](const TTicketTypeRec& t) { return t.TYpeID == id; });
         if (it == FTypes.end())
             return false;
-        FRows->setText(row, tcType, it->TypeName);
+        // The id first: an open list editor is refreshed from the cell when its text changes.
         FRows->setObject(row, tcType, it->TYpeID);
+        FRows->setText(row, tcType, it->TypeName);
         FRows->setText(row, tcPrice, FormatTicketAmount(it->Price));
         FRows->setText(row, tcDiscount, FormatTicketAmount(it->Discount));
     } else if (column == tcSection) {
@@ -654,8 +655,8 @@ bool TGrid::ChooseListItem(int row, int column, std::int32_t id)
                                      [id](const TSectionRec& s) { return s.SECTION_ID == id; });
         if (it == FSections.end())
             return false;
-        FRows->setText(row, tcSection, it->SECTION_NAME);
         FRows->setObject(row, tcSection, it->SECTION_ID);
+        FRows->setText(row, tcSection, it->SECTION_NAME);
     } else {
         return false;
     }

@@ -2,12 +2,14 @@
 // colours, and the layout file.
 #include "grid_fixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <functional>
 
 using namespace sales;
 using dbtest::At;
@@ -220,6 +222,55 @@ TEST_F(GridTest, AListChoiceCopiesTheChosenEntry)
     EXPECT_FALSE(grid->ChooseListItem(1, tcType, 999999));
     EXPECT_EQ(grid->rows().typeId(1), twin);
     EXPECT_FALSE(grid->Modified());
+}
+
+// The open list shows the entry just chosen, whether picked from its drop-down or stepped to
+// by key, while the row takes it (a ticket type with its price and discount).
+TEST_F(GridTest, AnOpenListShowsTheChosenEntry)
+{
+    sale(1, 1, 150, At(2026, 12, 12, 17, 59));
+    const auto vip = d->newType("VIP", 500, 25);
+    const auto stalls = d->newSection("Партер");
+    const auto pick = [](const char* text) {
+        return [text](QComboBox* list) {
+            list->showPopup();
+            QAbstractItemView* view = list->view();
+            const QModelIndex item = view->model()->index(list->findText(QString::fromUtf8(text)), 0);
+            view->scrollTo(item);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
+        };
+    };
+    const auto down = [](QComboBox* list) { QTest::keyClick(list, Qt::Key_Down); };
+    const struct {
+        const char* way;
+        int column;
+        std::function<void(QComboBox*)> choose;
+        const char* text;
+        std::int32_t id;
+        const char* price; // and discount, for a ticket type
+        const char* discount;
+    } table[] = {
+        {"type: click in the drop-down", tcType, pick("VIP"), "VIP", vip, "500,00", "25,00"},
+        {"type: key Down", tcType, down, "Детский", child, "100,50", "10,00"},
+        {"section: click in the drop-down", tcSection, pick("Партер"), "Партер", stalls, "150,00", "0,00"},
+    };
+    for (const auto& t : table) {
+        grid->LoadTickets(seans, 12, 20, false);
+        grid->setModified(false);
+        auto* list = openEditor<QComboBox>(1, t.column);
+        ASSERT_NE(list, nullptr) << t.way;
+        ASSERT_EQ(list->currentText(), grid->rows().text(1, t.column)) << t.way;
+        t.choose(list);
+        ASSERT_EQ(grid->indexWidget(grid->rows().index(0, t.column)), list) << t.way << ": the editor is still open";
+        EXPECT_EQ(list->currentText().toStdString(), t.text) << t.way;
+        EXPECT_EQ(list->itemData(list->currentIndex()).toInt(), t.id) << t.way;
+        EXPECT_EQ(grid->rows().text(1, t.column).toStdString(), t.text) << t.way;
+        EXPECT_EQ(grid->rows().object(1, t.column), t.id) << t.way;
+        EXPECT_EQ(grid->rows().text(1, tcPrice).toStdString(), t.price) << t.way;
+        EXPECT_EQ(grid->rows().text(1, tcDiscount).toStdString(), t.discount) << t.way;
+        EXPECT_TRUE(grid->Modified()) << t.way;
+        closeEditor(1, t.column);
+    }
 }
 
 TEST_F(GridTest, AListThatCannotBeReadIsShownAndOpensNothing)
