@@ -419,8 +419,11 @@ void TTicketGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
-    if (opt.state & QStyle::State_Editing) {
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    // An open editor shows the value; the cell's own text would show through the parts the
+    // editor leaves unpainted (a spin box's arrows): only the background goes under it.
+    if ((opt.state & QStyle::State_Editing) || FGrid->indexWidget(index)) {
+        if (opt.backgroundBrush.style() != Qt::NoBrush)
+            painter->fillRect(opt.rect, opt.backgroundBrush);
         return;
     }
     // The cells hold one line of plain text: drawn directly, without the style's general item

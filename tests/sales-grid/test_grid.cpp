@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QImage>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -270,6 +271,46 @@ TEST_F(GridTest, AnOpenListShowsTheChosenEntry)
         EXPECT_EQ(grid->rows().text(1, tcDiscount).toStdString(), t.discount) << t.way;
         EXPECT_TRUE(grid->Modified()) << t.way;
         closeEditor(1, t.column);
+    }
+}
+
+// Under an open spin editor the cell paints no text of its own: its arrows show the same
+// whatever number the cell holds (before, the cell's digits showed through them).
+TEST_F(GridTest, NoCellTextShowsThroughTheSpinEditorsArrows)
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSize(8);
+    grid->setFont(font);
+    const struct {
+        int column;
+        const char* first;
+        const char* second;
+    } table[] = {{tcRow, "3", "8"}, {tcRow, "12", "7"}, {tcPlace, "4", "17"}};
+    for (const auto& t : table) {
+        grid->ClearTicketGrid();
+        grid->setRoomBounds(30, 40);
+        grid->rows().appendRow();
+        grid->rows().setText(1, t.column, QString::fromUtf8(t.first));
+        grid->rows().setText(2, t.column, QString::fromUtf8(t.second));
+        QImage arrows[2];
+        for (int row = 1; row <= 2; ++row) {
+            auto* spin = openEditor<QSpinBox>(row, t.column);
+            ASSERT_NE(spin, nullptr);
+            ASSERT_EQ(spin->text(), grid->rows().text(row, t.column));
+            // Both numbers lie inside the range: the arrows themselves look alike.
+            ASSERT_GT(spin->value(), spin->minimum());
+            ASSERT_LT(spin->value(), spin->maximum());
+            // The editor less its text field: the arrows.
+            const QWidget* field = spin->findChild<QLineEdit*>();
+            ASSERT_NE(field, nullptr);
+            const QRect area(field->geometry().right() + 1, 0, spin->width() - field->geometry().right() - 1,
+                             spin->height());
+            ASSERT_GT(area.width(), 4);
+            QCoreApplication::processEvents();
+            arrows[row - 1] = grid->viewport()->grab(area.translated(spin->pos())).toImage();
+            closeEditor(row, t.column);
+        }
+        EXPECT_TRUE(arrows[0] == arrows[1]) << "column " << t.column << ": " << t.first << " against " << t.second;
     }
 }
 
