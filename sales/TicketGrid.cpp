@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <algorithm>
@@ -555,8 +556,29 @@ TTicketLayout TGrid::readLayout()
 
 void TGrid::ClearTicketGrid()
 {
-    FRows->reset(readLayout());
+    const int column = currentColumn();
+    try {
+        FRows->reset(readLayout());
+    } catch (...) {
+        toFirstRow(column);
+        throw;
+    }
     applyLayout();
+    toFirstRow(column);
+}
+
+int TGrid::currentColumn() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() && i.column() > 0 ? i.column() : tcRow;
+}
+
+void TGrid::toFirstRow(int column)
+{
+    // New rows never open where the old ones were scrolled: row 1 is current and in view,
+    // the column stays the operator's.
+    verticalScrollBar()->setValue(0);
+    setCurrentIndex(FRows->index(0, column));
 }
 
 namespace {
@@ -575,9 +597,17 @@ int TGrid::LoadTickets(std::int64_t seansId, int lineX, int lineY, bool hideRetu
     }
     // The read rows replace the old ones in one step (the rows read before an error too): the
     // view never lays out an empty grid in between, so only what changed is painted again.
-    FRows->setLayout(readLayout());
-    applyLayout();
-    const int count = sales::LoadTickets(*FRows, *FDB, *FtrRead, seansId, hideReturned);
+    const int column = currentColumn();
+    int count = 0;
+    try {
+        FRows->setLayout(readLayout());
+        applyLayout();
+        count = sales::LoadTickets(*FRows, *FDB, *FtrRead, seansId, hideReturned);
+    } catch (...) {
+        toFirstRow(column);
+        throw;
+    }
+    toFirstRow(column);
     setFocus();
     return count;
 }

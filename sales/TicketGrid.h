@@ -247,6 +247,9 @@ protected:
 
 private:
     void applyLayout();
+    // The current cell's column (1 when there is none), and row 1 of it made current, in view.
+    int currentColumn() const;
+    void toFirstRow(int column);
     // The layout file; one it cannot read leaves the grid cleared to the program's own layout and raises.
     TTicketLayout readLayout();
 

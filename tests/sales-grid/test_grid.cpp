@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QImage>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -312,6 +313,31 @@ TEST_F(GridTest, NoCellTextShowsThroughTheSpinEditorsArrows)
         }
         EXPECT_TRUE(arrows[0] == arrows[1]) << "column " << t.column << ": " << t.first << " against " << t.second;
     }
+}
+
+// A seance opens at its first row, however far the one shown before was scrolled.
+TEST_F(GridTest, ANewSeanceOpensAtItsFirstRow)
+{
+    const auto later = d->newSeans(room, At(2026, 12, 12, 19, 30));
+    for (int i = 0; i < 40; ++i)
+        sale(1 + i / 20, 1 + i % 20, 150, At(2026, 12, 12, 17, 0, i));
+    for (int i = 0; i < 30; ++i)
+        d->newTicket(later, adult, none, 3 + i / 20, 1 + i % 20, 150, 0, At(2026, 12, 12, 19, 0, i));
+    ASSERT_EQ(grid->LoadTickets(seans, 12, 20, false), 40);
+    QCoreApplication::processEvents();
+    grid->setCurrentIndex(grid->rows().index(39, tcType));
+    grid->scrollToBottom();
+    QCoreApplication::processEvents();
+    ASSERT_GT(grid->rowAt(0), 12); // the view shows the end of the first seance
+
+    ASSERT_EQ(grid->LoadTickets(later, 12, 20, false), 30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(grid->rowAt(0), 0);
+    EXPECT_EQ(grid->CurrentRow(), 1);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_EQ(grid->currentIndex().column(), int(tcType));
+    EXPECT_EQ(grid->SelectedRows(), QList<int>{1});
 }
 
 TEST_F(GridTest, AListThatCannotBeReadIsShownAndOpensNothing)
