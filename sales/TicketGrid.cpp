@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <algorithm>
@@ -419,8 +420,11 @@ void TTicketGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
-    if (opt.state & QStyle::State_Editing) {
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    // An open editor shows the value; the cell's own text would show through the parts the
+    // editor leaves unpainted (a spin box's arrows): only the background goes under it.
+    if ((opt.state & QStyle::State_Editing) || FGrid->indexWidget(index)) {
+        if (opt.backgroundBrush.style() != Qt::NoBrush)
+            painter->fillRect(opt.rect, opt.backgroundBrush);
         return;
     }
     // The cells hold one line of plain text: drawn directly, without the style's general item
@@ -552,8 +556,29 @@ TTicketLayout TGrid::readLayout()
 
 void TGrid::ClearTicketGrid()
 {
-    FRows->reset(readLayout());
+    const int column = currentColumn();
+    try {
+        FRows->reset(readLayout());
+    } catch (...) {
+        toFirstRow(column);
+        throw;
+    }
     applyLayout();
+    toFirstRow(column);
+}
+
+int TGrid::currentColumn() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() && i.column() > 0 ? i.column() : tcRow;
+}
+
+void TGrid::toFirstRow(int column)
+{
+    // New rows never open where the old ones were scrolled: row 1 is current and in view,
+    // the column stays the operator's.
+    verticalScrollBar()->setValue(0);
+    setCurrentIndex(FRows->index(0, column));
 }
 
 namespace {
@@ -572,9 +597,17 @@ int TGrid::LoadTickets(std::int64_t seansId, int lineX, int lineY, bool hideRetu
     }
     // The read rows replace the old ones in one step (the rows read before an error too): the
     // view never lays out an empty grid in between, so only what changed is painted again.
-    FRows->setLayout(readLayout());
-    applyLayout();
-    const int count = sales::LoadTickets(*FRows, *FDB, *FtrRead, seansId, hideReturned);
+    const int column = currentColumn();
+    int count = 0;
+    try {
+        FRows->setLayout(readLayout());
+        applyLayout();
+        count = sales::LoadTickets(*FRows, *FDB, *FtrRead, seansId, hideReturned);
+    } catch (...) {
+        toFirstRow(column);
+        throw;
+    }
+    toFirstRow(column);
     setFocus();
     return count;
 }
@@ -645,8 +678,9 @@ bool TGrid::ChooseListItem(int row, int column, std::int32_t id)
                                      [id](const TTicketTypeRec& t) { return t.TYpeID == id; });
         if (it == FTypes.end())
             return false;
-        FRows->setText(row, tcType, it->TypeName);
+        // The id first: an open list editor is refreshed from the cell when its text changes.
         FRows->setObject(row, tcType, it->TYpeID);
+        FRows->setText(row, tcType, it->TypeName);
         FRows->setText(row, tcPrice, FormatTicketAmount(it->Price));
         FRows->setText(row, tcDiscount, FormatTicketAmount(it->Discount));
     } else if (column == tcSection) {
@@ -654,8 +688,8 @@ bool TGrid::ChooseListItem(int row, int column, std::int32_t id)
                                      [id](const TSectionRec& s) { return s.SECTION_ID == id; });
         if (it == FSections.end())
             return false;
-        FRows->setText(row, tcSection, it->SECTION_NAME);
         FRows->setObject(row, tcSection, it->SECTION_ID);
+        FRows->setText(row, tcSection, it->SECTION_NAME);
     } else {
         return false;
     }

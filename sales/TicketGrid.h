@@ -194,11 +194,12 @@ public:
     // Empties the grid and lays it out from Ticket.hdr: header row and one empty data row.
     // A file that is missing, unreadable or not the ticket grid's raises ETicketLayoutError;
     // the grid is then in the same 2-row state with the program's own layout. The modified
-    // flag is left as it is.
+    // flag is left as it is. Row 1 becomes current (in the current column) and the grid is
+    // scrolled to the top.
     void ClearTicketGrid();
     // As ClearTicketGrid, then the seance's sales from row 1 on (see sales::LoadTickets), the
-    // old rows giving way to the new in one step; remembers the room's bounds, gives the grid
-    // the focus. Returns the number of sales.
+    // old rows giving way to the new in one step; opens at row 1 as ClearTicketGrid does,
+    // remembers the room's bounds, gives the grid the focus. Returns the number of sales.
     int LoadTickets(std::int64_t seansId, int lineX, int lineY, bool hideReturned);
 
     // Refill the reference lists from the database (also done at each opening of a list
@@ -247,6 +248,9 @@ protected:
 
 private:
     void applyLayout();
+    // The current cell's column (1 when there is none), and row 1 of it made current, in view.
+    int currentColumn() const;
+    void toFirstRow(int column);
     // The layout file; one it cannot read leaves the grid cleared to the program's own layout and raises.
     TTicketLayout readLayout();
 

@@ -2,12 +2,16 @@
 // colours, and the layout file.
 #include "grid_fixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QImage>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <functional>
 
 using namespace sales;
 using dbtest::At;
@@ -220,6 +224,120 @@ TEST_F(GridTest, AListChoiceCopiesTheChosenEntry)
     EXPECT_FALSE(grid->ChooseListItem(1, tcType, 999999));
     EXPECT_EQ(grid->rows().typeId(1), twin);
     EXPECT_FALSE(grid->Modified());
+}
+
+// The open list shows the entry just chosen, whether picked from its drop-down or stepped to
+// by key, while the row takes it (a ticket type with its price and discount).
+TEST_F(GridTest, AnOpenListShowsTheChosenEntry)
+{
+    sale(1, 1, 150, At(2026, 12, 12, 17, 59));
+    const auto vip = d->newType("VIP", 500, 25);
+    const auto stalls = d->newSection("Партер");
+    const auto pick = [](const char* text) {
+        return [text](QComboBox* list) {
+            list->showPopup();
+            QAbstractItemView* view = list->view();
+            const QModelIndex item = view->model()->index(list->findText(QString::fromUtf8(text)), 0);
+            view->scrollTo(item);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
+        };
+    };
+    const auto down = [](QComboBox* list) { QTest::keyClick(list, Qt::Key_Down); };
+    const struct {
+        const char* way;
+        int column;
+        std::function<void(QComboBox*)> choose;
+        const char* text;
+        std::int32_t id;
+        const char* price; // and discount, for a ticket type
+        const char* discount;
+    } table[] = {
+        {"type: click in the drop-down", tcType, pick("VIP"), "VIP", vip, "500,00", "25,00"},
+        {"type: key Down", tcType, down, "Детский", child, "100,50", "10,00"},
+        {"section: click in the drop-down", tcSection, pick("Партер"), "Партер", stalls, "150,00", "0,00"},
+    };
+    for (const auto& t : table) {
+        grid->LoadTickets(seans, 12, 20, false);
+        grid->setModified(false);
+        auto* list = openEditor<QComboBox>(1, t.column);
+        ASSERT_NE(list, nullptr) << t.way;
+        ASSERT_EQ(list->currentText(), grid->rows().text(1, t.column)) << t.way;
+        t.choose(list);
+        ASSERT_EQ(grid->indexWidget(grid->rows().index(0, t.column)), list) << t.way << ": the editor is still open";
+        EXPECT_EQ(list->currentText().toStdString(), t.text) << t.way;
+        EXPECT_EQ(list->itemData(list->currentIndex()).toInt(), t.id) << t.way;
+        EXPECT_EQ(grid->rows().text(1, t.column).toStdString(), t.text) << t.way;
+        EXPECT_EQ(grid->rows().object(1, t.column), t.id) << t.way;
+        EXPECT_EQ(grid->rows().text(1, tcPrice).toStdString(), t.price) << t.way;
+        EXPECT_EQ(grid->rows().text(1, tcDiscount).toStdString(), t.discount) << t.way;
+        EXPECT_TRUE(grid->Modified()) << t.way;
+        closeEditor(1, t.column);
+    }
+}
+
+// Under an open spin editor the cell paints no text of its own: its arrows show the same
+// whatever number the cell holds (before, the cell's digits showed through them).
+TEST_F(GridTest, NoCellTextShowsThroughTheSpinEditorsArrows)
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSize(8);
+    grid->setFont(font);
+    const struct {
+        int column;
+        const char* first;
+        const char* second;
+    } table[] = {{tcRow, "3", "8"}, {tcRow, "12", "7"}, {tcPlace, "4", "17"}};
+    for (const auto& t : table) {
+        grid->ClearTicketGrid();
+        grid->setRoomBounds(30, 40);
+        grid->rows().appendRow();
+        grid->rows().setText(1, t.column, QString::fromUtf8(t.first));
+        grid->rows().setText(2, t.column, QString::fromUtf8(t.second));
+        QImage arrows[2];
+        for (int row = 1; row <= 2; ++row) {
+            auto* spin = openEditor<QSpinBox>(row, t.column);
+            ASSERT_NE(spin, nullptr);
+            ASSERT_EQ(spin->text(), grid->rows().text(row, t.column));
+            // Both numbers lie inside the range: the arrows themselves look alike.
+            ASSERT_GT(spin->value(), spin->minimum());
+            ASSERT_LT(spin->value(), spin->maximum());
+            // The editor less its text field: the arrows.
+            const QWidget* field = spin->findChild<QLineEdit*>();
+            ASSERT_NE(field, nullptr);
+            const QRect area(field->geometry().right() + 1, 0, spin->width() - field->geometry().right() - 1,
+                             spin->height());
+            ASSERT_GT(area.width(), 4);
+            QCoreApplication::processEvents();
+            arrows[row - 1] = grid->viewport()->grab(area.translated(spin->pos())).toImage();
+            closeEditor(row, t.column);
+        }
+        EXPECT_TRUE(arrows[0] == arrows[1]) << "column " << t.column << ": " << t.first << " against " << t.second;
+    }
+}
+
+// A seance opens at its first row, however far the one shown before was scrolled.
+TEST_F(GridTest, ANewSeanceOpensAtItsFirstRow)
+{
+    const auto later = d->newSeans(room, At(2026, 12, 12, 19, 30));
+    for (int i = 0; i < 40; ++i)
+        sale(1 + i / 20, 1 + i % 20, 150, At(2026, 12, 12, 17, 0, i));
+    for (int i = 0; i < 30; ++i)
+        d->newTicket(later, adult, none, 3 + i / 20, 1 + i % 20, 150, 0, At(2026, 12, 12, 19, 0, i));
+    ASSERT_EQ(grid->LoadTickets(seans, 12, 20, false), 40);
+    QCoreApplication::processEvents();
+    grid->setCurrentIndex(grid->rows().index(39, tcType));
+    grid->scrollToBottom();
+    QCoreApplication::processEvents();
+    ASSERT_GT(grid->rowAt(0), 12); // the view shows the end of the first seance
+
+    ASSERT_EQ(grid->LoadTickets(later, 12, 20, false), 30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(grid->rowAt(0), 0);
+    EXPECT_EQ(grid->CurrentRow(), 1);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_EQ(grid->currentIndex().column(), int(tcType));
+    EXPECT_EQ(grid->SelectedRows(), QList<int>{1});
 }
 
 TEST_F(GridTest, AListThatCannotBeReadIsShownAndOpensNothing)

@@ -416,3 +416,37 @@ TEST_F(InputWindow, PaintsTheTreeAndTheCards)
     const QImage org = w->HoldingGrid()->grab().toImage();
     EXPECT_EQ(org.pixelColor(100, w->HoldingGrid()->nodeHeight() - 2), QColor(0, 0, 255));
 }
+
+// The operator scrolls a seance's sales to their end and clicks the next seance: its sales
+// open at their first row.
+TEST_F(InputWindow, AnotherSeanceOpensAtItsFirstRow)
+{
+    const auto sell = [this](std::int64_t seans, int count) {
+        tdb->exec(u("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                    "insert into SELE_TICKETS (SEANS_ID, PLACEX, PLACEY, TICKET_TYPE, SECTION_ID, PRICE, "
+                    "DISCOUNT, SALE_DATE, INCL_TO_XML) select %2, 1 + :i / 20, 1 + mod(:i, 20), 1, "
+                    "min(SECTION_ID), 250, 0, dateadd(:i second to timestamp '2026-03-07 17:00:00'), 0 "
+                    "from SECTIONS; i = i + 1; end end")
+                      .arg(count)
+                      .arg(seans));
+    };
+    sell(100, 40);
+    sell(5000000000, 30);
+    TInputSeansData* w = open();
+    QTreeWidgetItem* first = node(w, {u("Сеть"), u("Октябрь"), u("Зал 1"), u("07.03.2026"), u("18:00")});
+    QTreeWidgetItem* second = node(w, {u("Сеть"), u("Октябрь"), u("Зал 1"), u("07.03.2026"), u("21:30")});
+    ASSERT_TRUE(first && second);
+    sales::TGrid* grid = w->TGrid();
+    click(w, first);
+    flush();
+    ASSERT_EQ(grid->rows().RowCount(), 41);
+    grid->scrollToBottom();
+    flush();
+    ASSERT_GT(grid->rowAt(0), 12);
+
+    click(w, second);
+    flush();
+    ASSERT_EQ(grid->rows().RowCount(), 31);
+    EXPECT_EQ(grid->rowAt(0), 0);
+    EXPECT_EQ(grid->CurrentRow(), 1);
+}
