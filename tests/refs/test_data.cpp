@@ -115,6 +115,38 @@ TEST_F(SectionData, ADatabaseErrorOnTheSecondOfThreeRowsStopsThere)
     EXPECT_FALSE(tdb->trWrite.active());
 }
 
+// A save the database stops at the second of three new sections, saved again once the
+// name is mended: each section is stored exactly once, under the key the first save gave it.
+TEST_F(SectionData, ASaveRefusedMidwayAndRepeatedStoresEachSectionOnce)
+{
+    auto grid = sectionGrid();
+    grid->ensureRows(3);
+    const QStringList names{QStringLiteral("First"), QString(101, QLatin1Char('x')), QStringLiteral("Third")};
+    for (int r = 0; r < 3; ++r) {
+        grid->setKey(r, refs::kNewRowKey);
+        grid->setText(r, 0, names[r]);
+    }
+    grid->setModified(true);
+    const int before = count();
+
+    EXPECT_THROW(refs::SaveSectionRows(*grid, tdb->db, tdb->trWrite), zv::TFbError);
+    const int first = grid->key(0);
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(nameOf(first), QStringLiteral("First"));
+    EXPECT_EQ(count(), before + 1);
+    EXPECT_TRUE(grid->modified());
+
+    grid->setText(1, 0, QStringLiteral("Second"));
+    refs::SaveSectionRows(*grid, tdb->db, tdb->trWrite);
+    EXPECT_EQ(grid->key(0), first);
+    EXPECT_EQ(count(), before + 3);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SECTIONS where SECTION_NAME = 'First'")), QStringLiteral("1"));
+    EXPECT_EQ(nameOf(grid->key(1)), QStringLiteral("Second"));
+    EXPECT_EQ(nameOf(grid->key(2)), QStringLiteral("Third"));
+    EXPECT_FALSE(grid->modified());
+    EXPECT_FALSE(tdb->trWrite.active());
+}
+
 TEST_F(SectionData, KeylessRowIsInsertedWhenTypedIntoAndSkippedWhenBlank)
 {
     auto grid = sectionGrid();

@@ -4,6 +4,7 @@
 #include "sales_fixture.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QItemSelectionModel>
 
 using namespace salestest;
@@ -61,6 +62,20 @@ protected:
         ini.WriteString(u("Blank"), u("Use"), u(use));
         ini.WriteString(u("Blank"), u("Seria"), u(seria));
         ini.WriteInteger(u("Blank"), u("Number"), number);
+    }
+    // Row and place of each stored sale of seance 100, by place: "1-1,1-3".
+    QString stored()
+    {
+        return zv::InReadTransaction(tdb->trRead, [&] {
+            zv::TQuery q(tdb->db, tdb->trRead);
+            q.setSQL(u("select PLACEX, PLACEY from SELE_TICKETS where SEANS_ID = 100 order by PLACEY, SALE_ID"));
+            q.ExecQuery();
+            QStringList out;
+            for (; !q.eof(); q.next())
+                out << u("%1-%2").arg(q.fieldByName(u("PLACEX")).asInteger()).arg(q.fieldByName(u("PLACEY")).asInteger());
+            q.close();
+            return out.join(QLatin1Char(','));
+        });
     }
     static zv::TSeansRec* treeSeans(TInputSeansData* w)
     {
@@ -313,6 +328,74 @@ TEST_F(Tickets, AFailingInsertKeepsTheMarkAndTheRowNew)
     w->DM().actnSaveTickets->trigger();
     EXPECT_TRUE(zv::MessageBox::shown().empty());
     EXPECT_EQ(count(), 2);
+    EXPECT_FALSE(w->ticketsModified());
+}
+
+// The database refuses the middle one of three new sales: the other two are stored, the
+// refused row stays new, and the next save stores it once and the others not again.
+TEST_F(Tickets, ASaleRefusedMidwayIsStoredOnceByTheNextSave)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnThreeTicets->trigger();
+    for (int r = 1; r <= 3; ++r)
+        rows(w).setText(r, tcPlace, QString::number(r));
+    exec("create trigger TEST_REFUSE for SELE_TICKETS active before insert or update as begin "
+         "if (new.PLACEY = 2) then exception ZV_ERROR 'Место 2 занято'; end");
+    w->DM().actnSaveTickets->trigger();
+    ASSERT_EQ(shownTexts(), QStringList{u("Место 2 занято")});
+    EXPECT_GT(rows(w).saleId(1), 0);
+    EXPECT_EQ(rows(w).saleId(2), kNewSaleId);
+    EXPECT_GT(rows(w).saleId(3), 0);
+    const std::int64_t first = rows(w).saleId(1), third = rows(w).saleId(3);
+    EXPECT_EQ(stored(), u("1-1,1-3"));
+    EXPECT_TRUE(w->ticketsModified());
+    EXPECT_EQ(w->SeansGrid()->seans()->TotalTickets, 2);
+    EXPECT_FALSE(tdb->trWrite.active());
+
+    exec("drop trigger TEST_REFUSE");
+    rows(w).setText(1, tcRow, u("4"));
+    zv::MessageBox::clearShown();
+    w->DM().actnSaveTickets->trigger();
+    EXPECT_TRUE(zv::MessageBox::shown().empty());
+    EXPECT_EQ(rows(w).saleId(1), first);
+    EXPECT_EQ(rows(w).saleId(3), third);
+    EXPECT_GT(rows(w).saleId(2), 0);
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(stored(), u("4-1,1-2,1-3"));
+    EXPECT_FALSE(w->ticketsModified());
+    EXPECT_EQ(w->SeansGrid()->seans()->TotalTickets, 3);
+}
+
+// The database refuses the update of the middle one of three stored sales: the others are
+// updated, the refused one keeps its stored values and its sale, and the next save updates
+// it without storing anything twice.
+TEST_F(Tickets, AnUpdateRefusedMidwayKeepsTheSaleAndTheNextSaveUpdatesIt)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnThreeTicets->trigger();
+    for (int r = 1; r <= 3; ++r)
+        rows(w).setText(r, tcPlace, QString::number(r));
+    w->DM().actnSaveTickets->trigger();
+    ASSERT_EQ(count(), 3);
+    const std::int64_t sale2 = rows(w).saleId(2);
+    exec("create trigger TEST_REFUSE for SELE_TICKETS active before update as begin "
+         "if (new.PLACEY = 2) then exception ZV_ERROR 'Место 2 занято'; end");
+    for (int r = 1; r <= 3; ++r)
+        rows(w).setText(r, tcRow, u("5"));
+    w->TGrid()->setModified(true);
+    zv::MessageBox::clearShown();
+    w->DM().actnSaveTickets->trigger();
+    ASSERT_EQ(shownTexts(), QStringList{u("Место 2 занято")});
+    EXPECT_EQ(rows(w).saleId(2), sale2);
+    EXPECT_EQ(stored(), u("5-1,1-2,5-3"));
+    EXPECT_TRUE(w->ticketsModified());
+
+    exec("drop trigger TEST_REFUSE");
+    zv::MessageBox::clearShown();
+    w->DM().actnSaveTickets->trigger();
+    EXPECT_TRUE(zv::MessageBox::shown().empty());
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(stored(), u("5-1,5-2,5-3"));
     EXPECT_FALSE(w->ticketsModified());
 }
 
@@ -612,6 +695,46 @@ TEST_F(Tickets, HideReturnedAsksBeforeDroppingUnsavedRows)
     w->DM().actnHideReset->trigger(); // nothing unsaved: no question
     EXPECT_EQ(rows(w).RowCount(), 4);
     EXPECT_EQ(zv::MessageBox::shown().size(), 2u);
+}
+
+// Which sales the grid lists: every sale, the returned one and its reversal row included,
+// or, hiding returns, exactly the sales that stand.
+TEST_F(Tickets, HidingReturnsListsExactlyTheSalesThatStand)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnThreeTicets->trigger();
+    for (int r = 1; r <= 3; ++r)
+        rows(w).setText(r, tcPlace, QString::number(r));
+    w->DM().actnSaveTickets->trigger();
+    const std::int64_t s1 = rows(w).saleId(1), s2 = rows(w).saleId(2), s3 = rows(w).saleId(3);
+    w->TGrid()->setCurrentRow(2);
+    selectRows(w, {2});
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    w->DM().actnResetTickets->trigger();
+    const std::int64_t reversal =
+        scalar(u("select SALE_ID from SELE_TICKETS where REVERSAL_OF = %1").arg(s2)).toLongLong();
+    ASSERT_GT(reversal, 0);
+    // A sale of another seance is never listed.
+    exec("insert into SELE_TICKETS (SALE_ID, SEANS_ID, PLACEX, PLACEY, TICKET_TYPE, PRICE, DISCOUNT, "
+         "SALE_DATE, SECTION_ID) select gen_id(GEN_SELE_TICKETS, 1), 300, 1, 1, 1, 250, 0, "
+         "'2026-03-08 09:59:00', min(SECTION_ID) from SECTIONS");
+
+    const auto listed = [&] {
+        std::vector<std::int64_t> ids;
+        for (int r = 1; r < rows(w).RowCount(); ++r)
+            ids.push_back(rows(w).saleId(r));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    ASSERT_FALSE(w->DM().actnHideReset->isChecked());
+    std::vector<std::int64_t> all{s1, s2, reversal, s3};
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(listed(), all);
+    w->DM().actnHideReset->trigger();
+    ASSERT_TRUE(w->DM().actnHideReset->isChecked());
+    EXPECT_EQ(listed(), (std::vector<std::int64_t>{std::min(s1, s3), std::max(s1, s3)}));
+    w->DM().actnHideReset->trigger();
+    EXPECT_EQ(listed(), all);
 }
 
 TEST_F(Tickets, SaveWithoutASeanceOnTheCard)

@@ -115,6 +115,72 @@ TEST_F(WindowTest, NodeKindGivesTheListArguments)
     }
 }
 
+// Each filter at each of the seven kinds of node lists exactly the seances and documents of
+// that node: a second room, a seance in the last millisecond of a day and one at the first of
+// the next, and sent and unsent documents in every branch tell the scopes apart.
+TEST_F(WindowTest, EachFilterAtEachNodeListsExactlyItsRows)
+{
+    const char* extra[] = {
+        "insert into ROOMS (ROOMID, ORG_ID, ROOM_NAME, LINEX, LINEY) values (101, 11, 'Второй зал', 5, 5)",
+        "insert into SEANSES (SEANS_ID, ROOM_ID, SEANS_DATE, FILM_NAME, UD_NUMBER) values "
+        "(1002, 101, '2026-03-05 23:59:59.999', 'Фильм В', '333000333')",
+        "insert into SEANSES (SEANS_ID, ROOM_ID, SEANS_DATE, FILM_NAME, UD_NUMBER) values "
+        "(1003, 100, '2026-03-06 00:00:00', 'Фильм Г', '444000444')",
+        "insert into SEANSES (SEANS_ID, ROOM_ID, SEANS_DATE, FILM_NAME, UD_NUMBER) values "
+        "(2001, 200, '2026-03-06 10:00:00', 'Утро', '555000555')",
+        "insert into XML_FILES (SEND_ID, SEANS_ID, XML_DATE, XMLNAME, XML) values "
+        "(5005, 1002, '2026-03-06 00:30:00', 'zvn_7_20260306_003000000.xml', 'e')",
+        "insert into XML_FILES (SEND_ID, SEANS_ID, XML_DATE, XMLNAME, XML, SEND_DATE, RESULT_DATE) values "
+        "(5006, 1003, '2026-03-06 01:00:00', 'zvn_7_20260306_010000000.xml', 'f', '2026-03-06 02:00:00', "
+        "'2026-03-06 02:00:05')",
+        "insert into XML_FILES (SEND_ID, SEANS_ID, XML_DATE, XMLNAME, XML, SEND_DATE, RESULT_DATE) values "
+        "(5007, 2001, '2026-03-06 11:00:00', 'zvn_9_20260306_110000000.xml', 'g', '2026-03-06 11:05:00', "
+        "'2026-03-06 11:05:05')",
+    };
+    for (const char* sql : extra)
+        tdb->exec(u(sql));
+    TSendRecive* w = open();
+
+    using Ids = std::vector<int>;
+    struct Case {
+        QStringList path;
+        std::vector<long long> seances;
+        Ids all, sent, unsent;
+    };
+    const QString net = u("Киносеть Север"), netCinema = u("Кинотеатр в сети"), free = u("Одиночный");
+    const Case cases[] = {
+        {{net}, {1000, 1002, 1003, 1001}, {5002, 5001, 5005, 5006, 5003}, {5002, 5006, 5003}, {5001, 5005}},
+        {{net, netCinema}, {1000, 1002, 1003, 1001}, {5002, 5001, 5005, 5006, 5003}, {5002, 5006, 5003},
+         {5001, 5005}},
+        {{net, netCinema, u("Большой")}, {1000, 1003, 1001}, {5002, 5001, 5006, 5003}, {5002, 5006, 5003}, {5001}},
+        {{net, netCinema, u("Второй зал")}, {1002}, {5005}, {}, {5005}},
+        {{net, netCinema, u("Большой"), u("05.03.2026")}, {1000}, {5002, 5001}, {5002}, {5001}},
+        {{net, netCinema, u("Большой"), u("06.03.2026")}, {1003, 1001}, {5006, 5003}, {5006, 5003}, {}},
+        {{net, netCinema, u("Второй зал"), u("05.03.2026")}, {1002}, {5005}, {}, {5005}},
+        {{free}, {2000, 2001}, {5004, 5007}, {5007}, {5004}},
+        {{free, u("Малый")}, {2000, 2001}, {5004, 5007}, {5007}, {5004}},
+        {{free, u("Малый"), u("05.03.2026")}, {2000}, {5004}, {}, {5004}},
+        {{free, u("Малый"), u("06.03.2026")}, {2001}, {5007}, {5007}, {}},
+    };
+    struct Filter {
+        QAction* action;
+        const char* name;
+        Ids Case::*docs;
+    };
+    const Filter filters[] = {{w->DM().actnAllXML, "all", &Case::all},
+                              {w->DM().actnOnlySendXML, "sent", &Case::sent},
+                              {w->DM().actnOnlyNotSendXML, "not sent", &Case::unsent}};
+    for (const Filter& f : filters) {
+        f.action->trigger();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(f.name) + ": " + c.path.join(u(" / ")).toStdString());
+            select(w, node(w, c.path));
+            EXPECT_EQ(seansIDs(w), c.seances);
+            EXPECT_EQ(docIDs(w), c.*f.docs);
+        }
+    }
+}
+
 // The checked filter picks the document family at every level.
 TEST_F(WindowTest, TheFilterPicksTheDocumentFamily)
 {
