@@ -549,6 +549,39 @@ TEST_F(Tickets, DeleteSeveralRowsKeepsOneEmptyRowOnlyWhenNothingIsLeft)
     EXPECT_EQ(count(), 0);
 }
 
+// The database refuses the middle one of three selected sales: the others are deleted and
+// leave the grid, the refused one stays in both, and the totals count what is stored.
+TEST_F(Tickets, ADeletionRefusedAmongSeveralKeepsExactlyThatRow)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnThreeTicets->trigger();
+    for (int r = 1; r <= 3; ++r)
+        rows(w).setText(r, tcPlace, QString::number(r));
+    w->DM().actnSaveTickets->trigger();
+    const std::int64_t refused = rows(w).saleId(2);
+    exec("create trigger TEST_REFUSE for SELE_TICKETS active before delete as begin "
+         "if (old.PLACEY = 2) then exception ZV_ERROR 'Билет удалить нельзя'; end");
+    selectRows(w, {1, 2, 3});
+    zv::MessageBox::clearShown();
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    w->DM().actnDelTickets->trigger();
+    ASSERT_EQ(zv::MessageBox::shown().size(), 2u);
+    EXPECT_EQ(zv::MessageBox::shown()[1].text, u("Билет удалить нельзя"));
+    EXPECT_EQ(stored(), u("1-2"));
+    ASSERT_EQ(rows(w).RowCount(), 2);
+    EXPECT_EQ(rows(w).saleId(1), refused);
+    EXPECT_EQ(w->SeansGrid()->seans()->TotalTickets, 1);
+    EXPECT_FALSE(tdb->trWrite.active());
+
+    exec("drop trigger TEST_REFUSE");
+    w->TGrid()->setCurrentRow(1);
+    selectRows(w, {1});
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    w->DM().actnDelTickets->trigger();
+    EXPECT_EQ(count(), 0);
+    EXPECT_TRUE(rows(w).isEmptyRow(1));
+}
+
 TEST_F(Tickets, ReturnOneRowReloadsTheGridAndCountsTheReturn)
 {
     TInputSeansData* w = openOnSeance();
