@@ -288,6 +288,30 @@ TEST_F(SendCore, DocumentDatesWriteTheMomentFieldByField)
     EXPECT_TRUE(xml.contains("sale_date=\"20261128 21:46:59\"")) << xml.toStdString();
 }
 
+// The colon of the document's times is the locale's time separator: a point in Finnish.
+TEST_F(SendCore, DocumentTimesTakeTheLocalesSeparator)
+{
+    postpad::SetUserLocale(QLocale(QLocale::Finnish, QLocale::Finland));
+    ASSERT_EQ(postpad::TimeSeparator(), QStringLiteral("."));
+    EXPECT_EQ(postpad::FormatMinutes(At(2026, 3, 7, 9, 5, 4, 7)), QStringLiteral("20260307 09.05"));
+    EXPECT_EQ(postpad::FormatSeconds(At(2026, 3, 7, 9, 5, 4, 7)), QStringLiteral("20260307 09.05.04"));
+
+    const std::int64_t s = d.newSeans(room, At(2026, 3, 7, 9, 5), "Фильм");
+    d.newTicket(s, adult, none, 3, 12, 150, 0, At(2026, 3, 7, 9, 4, 58));
+    postpad::TDocSeance seance = Seance(s, "Фильм");
+    seance.SeansDate = At(2026, 3, 7, 9, 5);
+    const postpad::TFormResult r = Form(seance, SteppingClock(At(2026, 3, 8, 10, 0)));
+    ASSERT_EQ(r.kind, postpad::TFormResult::Stored) << r.message.toStdString();
+    const QByteArray xml =
+        d.first(QStringLiteral("select XMLBLOB from GET_XML where SEND_ID = %1").arg(r.row.SendID))
+            .at("XMLBLOB").asBlob();
+    EXPECT_TRUE(xml.contains("seans_date=\"20260307 09.05\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("sale_date=\"20260307 09.04.58\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("price=\"150,00\"")) << xml.toStdString();
+    // File names have no separators of the locale.
+    EXPECT_EQ(r.row.XmlName, QStringLiteral("zvn_7_20260308_100000000.xml"));
+}
+
 TEST_F(SendCore, DatabaseRefusesADuplicateName)
 {
     const std::int64_t s1 = PlainSeance();
