@@ -171,9 +171,12 @@ TEST(BackupName, TheMomentWrittenFieldByField)
         {QDateTime(QDate(2026, 11, 28), QTime(0, 0, 0, 0)), "/b/Backup/Zorvena_20261128_000000000.fbk"},
     };
     const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // a 12-hour clock
-    for (const Case& c : cases)
-        EXPECT_EQ(ProposedBackupName(u8("/b/Backup"), c.at), u8(c.name));
+    // A 12-hour clock; digits of another script.
+    for (const QLocale& l : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+        QLocale::setDefault(l);
+        for (const Case& c : cases)
+            EXPECT_EQ(ProposedBackupName(u8("/b/Backup"), c.at), u8(c.name)) << l.name().toStdString();
+    }
     QLocale::setDefault(before);
 }
 
