@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QTreeView>
+#include <cstring>
 
 namespace sendtest {
 namespace {
@@ -395,6 +396,37 @@ TEST_F(WindowTest, FilterKeysAreNormalisedAtTheFirstActivation)
     activate(w);
     EXPECT_EQ(w->rgShowItems()->checkedId(), 0); // the menu's filter does not move the group
     EXPECT_TRUE(w->DM().actnOnlySendXML->isChecked());
+}
+
+// Each filter key the window opens with lists exactly its documents once the window is
+// first activated.
+TEST_F(WindowTest, EachFilterKeyListsExactlyItsDocuments)
+{
+    struct Case {
+        const char* key; // the one key set to "true"; none: no keys
+        int item;
+        std::vector<int> docs;
+    } cases[] = {
+        {"All", 0, {5002, 5001, 5003}},
+        {"Send", 1, {5002, 5003}},
+        {"NotSend", 2, {5001}},
+        {nullptr, -1, {5001}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key ? c.key : "no keys");
+        QFile::remove(settings());
+        if (c.key) {
+            zv::TIniFile ini(settings());
+            for (const char* k : {"All", "Send", "NotSend"})
+                ini.WriteString(u("Filter"), u(k), std::strcmp(k, c.key) == 0 ? u("true") : u("false"));
+        }
+        TSendRecive* w = open();
+        activate(w);
+        EXPECT_EQ(w->rgShowItems()->checkedId(), c.item);
+        EXPECT_EQ(docIDs(w), c.docs);
+        w->close();
+        flushDeletes();
+    }
 }
 
 TEST_F(WindowTest, NoFilterKeysLeaveTheGroupEmptyAndShowUnsent)
