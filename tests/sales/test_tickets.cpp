@@ -752,22 +752,29 @@ TEST_F(Tickets, HidingReturnsListsExactlyTheSalesThatStand)
          "SALE_DATE, SECTION_ID) select gen_id(GEN_SELE_TICKETS, 1), 300, 1, 1, 1, 250, 0, "
          "'2026-03-08 09:59:00', min(SECTION_ID) from SECTIONS");
 
-    const auto listed = [&] {
+    const auto listed = [&](TInputSeansData* in) {
         std::vector<std::int64_t> ids;
-        for (int r = 1; r < rows(w).RowCount(); ++r)
-            ids.push_back(rows(w).saleId(r));
+        for (int r = 1; r < rows(in).RowCount(); ++r)
+            ids.push_back(rows(in).saleId(r));
         std::sort(ids.begin(), ids.end());
         return ids;
     };
     ASSERT_FALSE(w->DM().actnHideReset->isChecked());
     std::vector<std::int64_t> all{s1, s2, reversal, s3};
     std::sort(all.begin(), all.end());
-    EXPECT_EQ(listed(), all);
+    const std::vector<std::int64_t> standing{std::min(s1, s3), std::max(s1, s3)};
+    EXPECT_EQ(listed(w), all);
     w->DM().actnHideReset->trigger();
     ASSERT_TRUE(w->DM().actnHideReset->isChecked());
-    EXPECT_EQ(listed(), (std::vector<std::int64_t>{std::min(s1, s3), std::max(s1, s3)}));
+    EXPECT_EQ(listed(w), standing);
     w->DM().actnHideReset->trigger();
-    EXPECT_EQ(listed(), all);
+    EXPECT_EQ(listed(w), all);
+
+    // A window opened with the settings key set hides them from the first reading.
+    zv::TIniFile(settingsFile()).WriteString(u("Filter"), u("HideReset"), u("true"));
+    TInputSeansData* hiding = openOnSeance();
+    ASSERT_TRUE(hiding->DM().actnHideReset->isChecked());
+    EXPECT_EQ(listed(hiding), standing);
 }
 
 TEST_F(Tickets, SaveWithoutASeanceOnTheCard)
