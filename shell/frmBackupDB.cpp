@@ -63,9 +63,13 @@ void TBackupDB::FormActivate()
     if (!FProposeName)
         return;
     FProposeName = false;
-    edtBackupName->setText(folder + QStringLiteral("/Zorvena_") +
-                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmsszzz")) +
-                           QStringLiteral(".fbk"));
+    edtBackupName->setText(ProposedBackupName(folder, QDateTime::currentDateTime()));
+}
+
+QString ProposedBackupName(const QString& folder, const QDateTime& at)
+{
+    return folder + QStringLiteral("/Zorvena_") + at.toString(QStringLiteral("yyyyMMdd_HHmmsszzz")) +
+           QStringLiteral(".fbk");
 }
 
 void TBackupDB::BackupZorvenaTextNotify(const QString& text)

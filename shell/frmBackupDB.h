@@ -5,6 +5,7 @@
 #include "common/database.h"
 #include "shell/ServiceDialog.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 class TBackupDB : public TServiceDialog {
@@ -28,6 +29,10 @@ public:
 private:
     bool FProposeName = true;
 };
+
+// The backup file proposed for a backup started at `at`: "Zorvena_", the moment as
+// yyyymmdd_hhnnsszzz (24-hour clock), ".fbk", in `folder`. Such names sort by time.
+QString ProposedBackupName(const QString& folder, const QDateTime& at);
 
 // The names of the "*.fbk" entries of `folder`, sorted as the operator's locale sorts
 // them, ignoring case.

@@ -8,11 +8,13 @@
 #include "shell/frmRestoreDB.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -153,6 +155,29 @@ TEST_F(BackupDialogs, ActivationKeepsTheSevenNamesThatSortLast)
         EXPECT_TRUE(proposed.match(QFileInfo(name).fileName()).hasMatch()) << name.toStdString();
     }
     EXPECT_TRUE(shown().empty());
+}
+
+// Each field of the moment in its place, on the 24-hour clock, whatever the operator's
+// locale writes.
+TEST(BackupName, TheMomentWrittenFieldByField)
+{
+    struct Case {
+        QDateTime at;
+        const char* name;
+    } cases[] = {
+        {QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4, 7)), "/b/Backup/Zorvena_20260307_090504007.fbk"},
+        {QDateTime(QDate(2012, 1, 27), QTime(14, 5, 9, 123)), "/b/Backup/Zorvena_20120127_140509123.fbk"},
+        {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 999)), "/b/Backup/Zorvena_19991231_235958999.fbk"},
+        {QDateTime(QDate(2026, 11, 28), QTime(0, 0, 0, 0)), "/b/Backup/Zorvena_20261128_000000000.fbk"},
+    };
+    const QLocale before;
+    // A 12-hour clock; digits of another script.
+    for (const QLocale& l : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+        QLocale::setDefault(l);
+        for (const Case& c : cases)
+            EXPECT_EQ(ProposedBackupName(u8("/b/Backup"), c.at), u8(c.name)) << l.name().toStdString();
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(BackupDialogs, ActivationAfterACompletedBackupProposesANewFileAndPrunesAgain)

@@ -115,6 +115,62 @@ TEST_F(SectionData, ADatabaseErrorOnTheSecondOfThreeRowsStopsThere)
     EXPECT_FALSE(tdb->trWrite.active());
 }
 
+// A save the database stops at the second of three new rows, saved again once the row is
+// mended: each row is stored exactly once, the first under the key the first save gave it.
+TEST_F(SectionData, ASaveRefusedMidwayAndRepeatedStoresEachRowOnce)
+{
+    struct Directory {
+        const char* table;
+        const char* nameColumn;
+        std::unique_ptr<TRefGridModel> (*grid)();
+        void (*save)(TRefGridModel&, zv::TDatabase&, zv::TTransaction&);
+        QStringList amounts; // the cells after the name
+    };
+    const Directory directories[] = {
+        {"SECTIONS", "SECTION_NAME", &sectionGrid, &refs::SaveSectionRows, {}},
+        {"TICKETTYPES", "TYPENAME", &typeGrid, &refs::SaveTypeRows, {QStringLiteral("10,00"), QStringLiteral("0,00")}},
+    };
+    for (const Directory& dir : directories) {
+        SCOPED_TRACE(dir.table);
+        const auto rows = [&] {
+            return scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(dir.table))).toInt();
+        };
+        const auto named = [&](const QString& name) {
+            return scalar(QStringLiteral("select count(*) from %1 where %2 = '%3'")
+                              .arg(QLatin1String(dir.table), QLatin1String(dir.nameColumn), name))
+                .toInt();
+        };
+        auto grid = dir.grid();
+        grid->ensureRows(3);
+        const QStringList names{QStringLiteral("First"), QString(101, QLatin1Char('x')), QStringLiteral("Third")};
+        for (int r = 0; r < 3; ++r) {
+            grid->setKey(r, refs::kNewRowKey);
+            grid->setText(r, 0, names[r]);
+            for (int c = 0; c < dir.amounts.size(); ++c)
+                grid->setText(r, c + 1, dir.amounts[c]);
+        }
+        grid->setModified(true);
+        const int before = rows();
+
+        EXPECT_THROW(dir.save(*grid, tdb->db, tdb->trWrite), zv::TFbError);
+        const int first = grid->key(0);
+        EXPECT_GT(first, 0);
+        EXPECT_EQ(rows(), before + 1);
+        EXPECT_EQ(named(QStringLiteral("First")), 1);
+        EXPECT_TRUE(grid->modified());
+        EXPECT_FALSE(tdb->trWrite.active());
+
+        grid->setText(1, 0, QStringLiteral("Second"));
+        dir.save(*grid, tdb->db, tdb->trWrite);
+        EXPECT_EQ(grid->key(0), first);
+        EXPECT_EQ(rows(), before + 3);
+        for (const char* name : {"First", "Second", "Third"})
+            EXPECT_EQ(named(QString::fromLatin1(name)), 1) << name;
+        EXPECT_FALSE(grid->modified());
+        EXPECT_FALSE(tdb->trWrite.active());
+    }
+}
+
 TEST_F(SectionData, KeylessRowIsInsertedWhenTypedIntoAndSkippedWhenBlank)
 {
     auto grid = sectionGrid();

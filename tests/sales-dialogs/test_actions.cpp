@@ -454,6 +454,44 @@ TEST_F(StructureActions, DeletingTheLastSeanceOfADayRemovesTheDay)
     EXPECT_EQ(count("select count(*) from SEANSES where SEANS_ID = 300"), 0);
 }
 
+// The database refuses one of three selected seances: the refusal is shown once, that seance
+// stays in the database and in the tree, and the tree shows exactly the seances the database
+// still holds.
+TEST_F(StructureActions, ARefusedSeanceAmongSeveralStaysAndTheTreeMatchesTheDatabase)
+{
+    exec("create trigger TEST_REFUSE for SEANSES active before delete as begin "
+         "if (old.SEANS_ID = 5000000000) then exception ZV_ERROR 'Сеанс удалить нельзя'; end");
+    struct Seance {
+        long long id;
+        QStringList path;
+    };
+    const Seance seances[] = {
+        {100, {u("Сеть"), u("Октябрь"), u("Зал 1"), u("07.03.2026"), u("18:00")}},
+        {5000000000LL, {u("Сеть"), u("Октябрь"), u("Зал 1"), u("07.03.2026"), u("21:30")}},
+        {300, {u("Ролан"), u("Малый"), u("08.03.2026"), u("10:00")}},
+    };
+    w->OrgTree()->clearSelection();
+    for (const Seance& s : seances) {
+        QTreeWidgetItem* n = node(w, s.path);
+        ASSERT_NE(n, nullptr);
+        n->setSelected(true);
+    }
+    zv::MessageBox::clearShown();
+    zv::MessageBox::queueAnswer(zv::TMsgButton::Yes);
+    w->DM().actnDelSeans->trigger();
+    ASSERT_EQ(zv::MessageBox::shown().size(), 2u);
+    EXPECT_EQ(zv::MessageBox::shown()[1].text, u("Сеанс удалить нельзя"));
+    EXPECT_EQ(zv::MessageBox::shown()[1].kind, zv::TMsgKind::Plain);
+    EXPECT_EQ(count("select count(*) from SEANSES where SEANS_ID = 5000000000"), 1);
+    EXPECT_NE(node(w, seances[1].path), nullptr);
+    for (const Seance& s : seances) {
+        SCOPED_TRACE(s.id);
+        const bool stored = scalar(u("select count(*) from SEANSES where SEANS_ID = %1").arg(s.id)).toInt() == 1;
+        EXPECT_EQ(node(w, s.path) != nullptr, stored);
+    }
+    EXPECT_FALSE(tdb->trWrite.active());
+}
+
 TEST_F(StructureActions, DeletingSeveralNodesVisitsEachOnce)
 {
     // A day and both of its seances, plus the other cinema's seance: every seance goes once.

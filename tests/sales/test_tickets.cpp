@@ -5,6 +5,7 @@
 #include "shell/frmSeriaNumber.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,6 +92,20 @@ protected:
     }
     const QString kLimitText = u("Номер бланка не может быть больше 2147483647: билеты не добавлены. Задайте новую "
                                  "серию и начальный номер бланка.");
+    // Row and place of each stored sale of seance 100, by place: "1-1,1-3".
+    QString stored()
+    {
+        return zv::InReadTransaction(tdb->trRead, [&] {
+            zv::TQuery q(tdb->db, tdb->trRead);
+            q.setSQL(u("select PLACEX, PLACEY from SELE_TICKETS where SEANS_ID = 100 order by PLACEY, SALE_ID"));
+            q.ExecQuery();
+            QStringList out;
+            for (; !q.eof(); q.next())
+                out << u("%1-%2").arg(q.fieldByName(u("PLACEX")).asInteger()).arg(q.fieldByName(u("PLACEY")).asInteger());
+            q.close();
+            return out.join(QLatin1Char(','));
+        });
+    }
     static zv::TSeansRec* treeSeans(TInputSeansData* w)
     {
         return sales::NodeItem(w->OrgTree()->currentItem())->seans();
@@ -497,6 +512,74 @@ TEST_F(Tickets, AFailingInsertKeepsTheMarkAndTheRowNew)
     EXPECT_FALSE(w->ticketsModified());
 }
 
+// The database refuses the middle one of three new sales: the other two are stored, the
+// refused row stays new, and the next save stores it once and the others not again.
+TEST_F(Tickets, ASaleRefusedMidwayIsStoredOnceByTheNextSave)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnThreeTicets->trigger();
+    for (int r = 1; r <= 3; ++r)
+        rows(w).setText(r, tcPlace, QString::number(r));
+    exec("create trigger TEST_REFUSE for SELE_TICKETS active before insert or update as begin "
+         "if (new.PLACEY = 2) then exception ZV_ERROR 'Место 2 занято'; end");
+    w->DM().actnSaveTickets->trigger();
+    ASSERT_EQ(shownTexts(), QStringList{u("Место 2 занято")});
+    EXPECT_GT(rows(w).saleId(1), 0);
+    EXPECT_EQ(rows(w).saleId(2), kNewSaleId);
+    EXPECT_GT(rows(w).saleId(3), 0);
+    const std::int64_t first = rows(w).saleId(1), third = rows(w).saleId(3);
+    EXPECT_EQ(stored(), u("1-1,1-3"));
+    EXPECT_TRUE(w->ticketsModified());
+    EXPECT_EQ(w->SeansGrid()->seans()->TotalTickets, 2);
+    EXPECT_FALSE(tdb->trWrite.active());
+
+    exec("drop trigger TEST_REFUSE");
+    rows(w).setText(1, tcRow, u("4"));
+    zv::MessageBox::clearShown();
+    w->DM().actnSaveTickets->trigger();
+    EXPECT_TRUE(zv::MessageBox::shown().empty());
+    EXPECT_EQ(rows(w).saleId(1), first);
+    EXPECT_EQ(rows(w).saleId(3), third);
+    EXPECT_GT(rows(w).saleId(2), 0);
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(stored(), u("4-1,1-2,1-3"));
+    EXPECT_FALSE(w->ticketsModified());
+    EXPECT_EQ(w->SeansGrid()->seans()->TotalTickets, 3);
+}
+
+// The database refuses the update of the middle one of three stored sales: the others are
+// updated, the refused one keeps its stored values and its sale, and the next save updates
+// it without storing anything twice.
+TEST_F(Tickets, AnUpdateRefusedMidwayKeepsTheSaleAndTheNextSaveUpdatesIt)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnThreeTicets->trigger();
+    for (int r = 1; r <= 3; ++r)
+        rows(w).setText(r, tcPlace, QString::number(r));
+    w->DM().actnSaveTickets->trigger();
+    ASSERT_EQ(count(), 3);
+    const std::int64_t sale2 = rows(w).saleId(2);
+    exec("create trigger TEST_REFUSE for SELE_TICKETS active before update as begin "
+         "if (new.PLACEY = 2) then exception ZV_ERROR 'Место 2 занято'; end");
+    for (int r = 1; r <= 3; ++r)
+        rows(w).setText(r, tcRow, u("5"));
+    w->TGrid()->setModified(true);
+    zv::MessageBox::clearShown();
+    w->DM().actnSaveTickets->trigger();
+    ASSERT_EQ(shownTexts(), QStringList{u("Место 2 занято")});
+    EXPECT_EQ(rows(w).saleId(2), sale2);
+    EXPECT_EQ(stored(), u("5-1,1-2,5-3"));
+    EXPECT_TRUE(w->ticketsModified());
+
+    exec("drop trigger TEST_REFUSE");
+    zv::MessageBox::clearShown();
+    w->DM().actnSaveTickets->trigger();
+    EXPECT_TRUE(zv::MessageBox::shown().empty());
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(stored(), u("5-1,5-2,5-3"));
+    EXPECT_FALSE(w->ticketsModified());
+}
+
 TEST_F(Tickets, SaveSkipsTheEmptyRowAndStopsAtACellThatIsNoNumber)
 {
     TInputSeansData* w = openOnSeance();
@@ -647,6 +730,39 @@ TEST_F(Tickets, DeleteSeveralRowsKeepsOneEmptyRowOnlyWhenNothingIsLeft)
     EXPECT_EQ(count(), 0);
 }
 
+// The database refuses the middle one of three selected sales: the others are deleted and
+// leave the grid, the refused one stays in both, and the totals count what is stored.
+TEST_F(Tickets, ADeletionRefusedAmongSeveralKeepsExactlyThatRow)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnThreeTicets->trigger();
+    for (int r = 1; r <= 3; ++r)
+        rows(w).setText(r, tcPlace, QString::number(r));
+    w->DM().actnSaveTickets->trigger();
+    const std::int64_t refused = rows(w).saleId(2);
+    exec("create trigger TEST_REFUSE for SELE_TICKETS active before delete as begin "
+         "if (old.PLACEY = 2) then exception ZV_ERROR 'Билет удалить нельзя'; end");
+    selectRows(w, {1, 2, 3});
+    zv::MessageBox::clearShown();
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    w->DM().actnDelTickets->trigger();
+    ASSERT_EQ(zv::MessageBox::shown().size(), 2u);
+    EXPECT_EQ(zv::MessageBox::shown()[1].text, u("Билет удалить нельзя"));
+    EXPECT_EQ(stored(), u("1-2"));
+    ASSERT_EQ(rows(w).RowCount(), 2);
+    EXPECT_EQ(rows(w).saleId(1), refused);
+    EXPECT_EQ(w->SeansGrid()->seans()->TotalTickets, 1);
+    EXPECT_FALSE(tdb->trWrite.active());
+
+    exec("drop trigger TEST_REFUSE");
+    w->TGrid()->setCurrentRow(1);
+    selectRows(w, {1});
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    w->DM().actnDelTickets->trigger();
+    EXPECT_EQ(count(), 0);
+    EXPECT_TRUE(rows(w).isEmptyRow(1));
+}
+
 TEST_F(Tickets, ReturnOneRowReloadsTheGridAndCountsTheReturn)
 {
     TInputSeansData* w = openOnSeance();
@@ -793,6 +909,53 @@ TEST_F(Tickets, HideReturnedAsksBeforeDroppingUnsavedRows)
     w->DM().actnHideReset->trigger(); // nothing unsaved: no question
     EXPECT_EQ(rows(w).RowCount(), 4);
     EXPECT_EQ(zv::MessageBox::shown().size(), 2u);
+}
+
+// Which sales the grid lists: every sale, the returned one and its reversal row included,
+// or, hiding returns, exactly the sales that stand.
+TEST_F(Tickets, HidingReturnsListsExactlyTheSalesThatStand)
+{
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnThreeTicets->trigger();
+    for (int r = 1; r <= 3; ++r)
+        rows(w).setText(r, tcPlace, QString::number(r));
+    w->DM().actnSaveTickets->trigger();
+    const std::int64_t s1 = rows(w).saleId(1), s2 = rows(w).saleId(2), s3 = rows(w).saleId(3);
+    w->TGrid()->setCurrentRow(2);
+    selectRows(w, {2});
+    zv::MessageBox::queueAnswer(TMsgButton::Yes);
+    w->DM().actnResetTickets->trigger();
+    const std::int64_t reversal =
+        scalar(u("select SALE_ID from SELE_TICKETS where REVERSAL_OF = %1").arg(s2)).toLongLong();
+    ASSERT_GT(reversal, 0);
+    // A sale of another seance is never listed.
+    exec("insert into SELE_TICKETS (SALE_ID, SEANS_ID, PLACEX, PLACEY, TICKET_TYPE, PRICE, DISCOUNT, "
+         "SALE_DATE, SECTION_ID) select gen_id(GEN_SELE_TICKETS, 1), 300, 1, 1, 1, 250, 0, "
+         "'2026-03-08 09:59:00', min(SECTION_ID) from SECTIONS");
+
+    const auto listed = [&](TInputSeansData* in) {
+        std::vector<std::int64_t> ids;
+        for (int r = 1; r < rows(in).RowCount(); ++r)
+            ids.push_back(rows(in).saleId(r));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    ASSERT_FALSE(w->DM().actnHideReset->isChecked());
+    std::vector<std::int64_t> all{s1, s2, reversal, s3};
+    std::sort(all.begin(), all.end());
+    const std::vector<std::int64_t> standing{std::min(s1, s3), std::max(s1, s3)};
+    EXPECT_EQ(listed(w), all);
+    w->DM().actnHideReset->trigger();
+    ASSERT_TRUE(w->DM().actnHideReset->isChecked());
+    EXPECT_EQ(listed(w), standing);
+    w->DM().actnHideReset->trigger();
+    EXPECT_EQ(listed(w), all);
+
+    // A window opened with the settings key set hides them from the first reading.
+    zv::TIniFile(settingsFile()).WriteString(u("Filter"), u("HideReset"), u("true"));
+    TInputSeansData* hiding = openOnSeance();
+    ASSERT_TRUE(hiding->DM().actnHideReset->isChecked());
+    EXPECT_EQ(listed(hiding), standing);
 }
 
 TEST_F(Tickets, SaveWithoutASeanceOnTheCard)

@@ -85,6 +85,43 @@ TEST_F(InputWindow, ExpandingAgainAfterACollapseReadsFreshData)
     EXPECT_EQ(ns->NonStop->size(), 2u);
 }
 
+// Each room lists its own days, and each day exactly its seances: the last millisecond of a
+// day is in it, the first of the next day is not, and another room's seance never is.
+TEST_F(InputWindow, EachDayListsExactlyItsSeances)
+{
+    exec("insert into SEANSES (SEANS_ID, ROOM_ID, SEANS_DATE, FILM_NAME) values (101, 10, '2026-03-07 23:59:59.999', 'Поздний')");
+    exec("insert into SEANSES (SEANS_ID, ROOM_ID, SEANS_DATE, FILM_NAME) values (102, 10, '2026-03-08 00:00:00', 'Ночной')");
+    exec("insert into SEANSES (SEANS_ID, ROOM_ID, SEANS_DATE, FILM_NAME) values (103, 11, '2026-03-07 12:00:00', 'Дневной')");
+    TInputSeansData* w = open();
+    struct Case {
+        QStringList room;
+        QStringList days;
+        std::vector<std::vector<std::int64_t>> seances; // per day
+    };
+    const Case cases[] = {
+        {{u("Сеть"), u("Октябрь"), u("Зал 1")}, {u("07.03.2026"), u("08.03.2026")}, {{100, 5000000000LL, 101}, {102}}},
+        {{u("Ролан"), u("Малый")}, {u("07.03.2026"), u("08.03.2026")}, {{103}, {300}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room.join(u("/")).toStdString());
+        QTreeWidgetItem* room = node(w, c.room);
+        ASSERT_NE(room, nullptr);
+        w->OrgTree()->expandItem(room);
+        QStringList days;
+        for (int i = 0; i < room->childCount(); ++i)
+            days << room->child(i)->text(0);
+        ASSERT_EQ(days, c.days);
+        for (int d = 0; d < room->childCount(); ++d) {
+            QTreeWidgetItem* day = room->child(d);
+            w->OrgTree()->expandItem(day);
+            std::vector<std::int64_t> ids;
+            for (int i = 0; i < day->childCount(); ++i)
+                ids.push_back(sales::NodeItem(day->child(i))->seans()->SeansID);
+            EXPECT_EQ(ids, c.seances[static_cast<size_t>(d)]) << days[d].toStdString();
+        }
+    }
+}
+
 TEST_F(InputWindow, SeanceSelectedByItsFullIdentifierAndItsCardSized)
 {
     TInputSeansData* w = open();

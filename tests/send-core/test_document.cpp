@@ -2,6 +2,8 @@
 // and what stored names may do on disk.
 #include "sendcore_fixture.h"
 
+#include "send/sendZip.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -223,6 +225,91 @@ TEST_F(SendCore, NamesOfOneCinemaNeverShareAMillisecond)
     ASSERT_EQ(b.kind, postpad::TFormResult::Stored) << b.message.toStdString();
     EXPECT_EQ(a.row.XmlName, QStringLiteral("zvn_7_20100306_100000500.xml"));
     EXPECT_EQ(b.row.XmlName, QStringLiteral("zvn_7_20100306_100000501.xml"));
+}
+
+// File names of moments whose fields all differ: each field in its place, on the 24-hour
+// clock, milliseconds to three digits.
+TEST_F(SendCore, FileNamesWriteTheMomentFieldByField)
+{
+    struct Case {
+        zv::TDateTime at;
+        const char* xml;
+        const char* zip;
+    } cases[] = {
+        {At(2026, 3, 7, 9, 5, 4, 7), "zvn_7_20260307_090504007.xml", "zvn_7_20260307_090504007.zip"},
+        {At(2026, 11, 28, 21, 47, 59, 999), "zvn_7_20261128_214759999.xml", "zvn_7_20261128_214759999.zip"},
+        {At(1999, 12, 31, 0, 0, 0, 0), "zvn_7_19991231_000000000.xml", "zvn_7_19991231_000000000.zip"},
+        {At(2010, 1, 2, 13, 14, 15, 16), "zvn_7_20100102_131415016.xml", "zvn_7_20100102_131415016.zip"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(postpad::XmlFileName(7, c.at), QString::fromLatin1(c.xml));
+        EXPECT_EQ(postpad::ZipFileName(7, c.at), QString::fromLatin1(c.zip));
+    }
+    EXPECT_EQ(postpad::XmlFileName(-12, At(2026, 3, 7, 9, 5, 4, 7)), QStringLiteral("zvn_-12_20260307_090504007.xml"));
+
+    // A document formed at such a moment is stored under that name and with that time.
+    const postpad::TFormResult r = Form(Seance(PlainSeance(), "Фильм"), SteppingClock(At(2026, 3, 7, 9, 5, 4, 7)));
+    ASSERT_EQ(r.kind, postpad::TFormResult::Stored) << r.message.toStdString();
+    EXPECT_EQ(r.row.XmlName, QStringLiteral("zvn_7_20260307_090504007.xml"));
+    const dbtest::Row stored = d.first(
+        QStringLiteral("select XMLNAME, XML_DATE from XML_FILES where SEND_ID = %1").arg(r.row.SendID));
+    EXPECT_EQ(stored.at("XMLNAME").asString(), QStringLiteral("zvn_7_20260307_090504007.xml"));
+    EXPECT_NEAR(stored.at("XML_DATE").asDateTime(), At(2026, 3, 7, 9, 5, 4, 7), 0.5 / 86400000.0);
+}
+
+// The dates a document carries, for moments whose fields all differ.
+TEST_F(SendCore, DocumentDatesWriteTheMomentFieldByField)
+{
+    struct Case {
+        zv::TDateTime at;
+        const char* minutes;
+        const char* seconds;
+    } cases[] = {
+        {At(2026, 3, 7, 9, 5, 4, 7), "20260307 09:05", "20260307 09:05:04"},
+        {At(2026, 11, 28, 21, 47, 59, 999), "20261128 21:47", "20261128 21:47:59"},
+        {At(2010, 1, 2, 13, 14, 15, 16), "20100102 13:14", "20100102 13:14:15"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(postpad::FormatMinutes(c.at), QString::fromLatin1(c.minutes));
+        EXPECT_EQ(postpad::FormatSeconds(c.at), QString::fromLatin1(c.seconds));
+    }
+
+    const std::int64_t s = d.newSeans(room, At(2026, 11, 28, 21, 47), "Фильм");
+    d.newTicket(s, adult, none, 3, 12, 1234.5, 0.5, At(2026, 11, 28, 21, 46, 59, 999));
+    postpad::TDocSeance seance = Seance(s, "Фильм");
+    seance.SeansDate = At(2026, 11, 28, 21, 47);
+    const postpad::TFormResult r = Form(seance, SteppingClock(At(2026, 11, 29, 9, 5, 4, 7)));
+    ASSERT_EQ(r.kind, postpad::TFormResult::Stored) << r.message.toStdString();
+    const QByteArray xml =
+        d.first(QStringLiteral("select XMLBLOB from GET_XML where SEND_ID = %1").arg(r.row.SendID))
+            .at("XMLBLOB").asBlob();
+    EXPECT_TRUE(xml.contains("seans_date=\"20261128 21:47\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("price=\"1234,50\" discount=\"0,50\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("sale_date=\"20261128 21:46:59\"")) << xml.toStdString();
+}
+
+// The colon of the document's times is the locale's time separator: a point in Finnish.
+TEST_F(SendCore, DocumentTimesTakeTheLocalesSeparator)
+{
+    postpad::SetUserLocale(QLocale(QLocale::Finnish, QLocale::Finland));
+    ASSERT_EQ(postpad::TimeSeparator(), QStringLiteral("."));
+    EXPECT_EQ(postpad::FormatMinutes(At(2026, 3, 7, 9, 5, 4, 7)), QStringLiteral("20260307 09.05"));
+    EXPECT_EQ(postpad::FormatSeconds(At(2026, 3, 7, 9, 5, 4, 7)), QStringLiteral("20260307 09.05.04"));
+
+    const std::int64_t s = d.newSeans(room, At(2026, 3, 7, 9, 5), "Фильм");
+    d.newTicket(s, adult, none, 3, 12, 150, 0, At(2026, 3, 7, 9, 4, 58));
+    postpad::TDocSeance seance = Seance(s, "Фильм");
+    seance.SeansDate = At(2026, 3, 7, 9, 5);
+    const postpad::TFormResult r = Form(seance, SteppingClock(At(2026, 3, 8, 10, 0)));
+    ASSERT_EQ(r.kind, postpad::TFormResult::Stored) << r.message.toStdString();
+    const QByteArray xml =
+        d.first(QStringLiteral("select XMLBLOB from GET_XML where SEND_ID = %1").arg(r.row.SendID))
+            .at("XMLBLOB").asBlob();
+    EXPECT_TRUE(xml.contains("seans_date=\"20260307 09.05\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("sale_date=\"20260307 09.04.58\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("price=\"150,00\"")) << xml.toStdString();
+    // File names have no separators of the locale.
+    EXPECT_EQ(r.row.XmlName, QStringLiteral("zvn_7_20260308_100000000.xml"));
 }
 
 TEST_F(SendCore, DatabaseRefusesADuplicateName)

@@ -195,6 +195,25 @@ TEST_F(Sending, ThreeDocumentsGoAsOneArchiveOfExactlyThem)
     EXPECT_EQ(WorkFiles(), QStringList{QStringLiteral("zvn_99_left_over.xml")});
 }
 
+// The archive is named after the account's code and the one reading of the clock that
+// packed it; the rows and the database keep that name and moment.
+TEST_F(Sending, TheArchiveNameWritesThePackingMomentFieldByField)
+{
+    std::vector<postpad::TSendRec> rows = Documents(2);
+    const auto server = Serve(rows);
+    ctx.clock = SteppingClock(At(2026, 3, 7, 9, 5, 4, 7));
+    const postpad::TSendReport r = postpad::SendDocuments(ctx, holdingAccount, rows, 0);
+    ASSERT_TRUE(r.sent) << r.error.toStdString();
+    const QString name = QStringLiteral("zvn_10_20260307_090504007.zip");
+    EXPECT_EQ(PostedFile(server->lastBody()).first, name);
+    for (const postpad::TSendRec& row : rows) {
+        EXPECT_EQ(row.ZipName, name);
+        EXPECT_EQ(Db(row.SendID).at("ZIPNAME").asString(), name);
+        EXPECT_NEAR(row.ZipDate, At(2026, 3, 7, 9, 5, 4, 7), 0.5 / 86400000.0);
+        EXPECT_NEAR(Db(row.SendID).at("ZIP_DATE").asDateTime(), At(2026, 3, 7, 9, 5, 4, 7), 0.5 / 86400000.0);
+    }
+}
+
 TEST_F(Sending, ArchiveNameFromTheCinemaWhenThereIsNoHolding)
 {
     std::vector<postpad::TSendRec> rows = Documents(2);
@@ -408,5 +427,162 @@ TEST_F(Sending, DatabaseRefusalAfterTheServerTookTheArchiveIsReported)
         EXPECT_FALSE(Db(row.SendID).at("ZIPNAME").asString().isEmpty());
     // The reported errors are stored even where the send date was refused: 1 + 2.
     EXPECT_EQ(d.count("select RESULT_ID from XML_RESULTS"), 3);
+    EXPECT_FALSE(d.t.trWrite.active());
+}
+
+namespace {
+
+// A reply of one `result` per row with the given error codes.
+QByteArray ReplyWith(const std::vector<postpad::TSendRec>& rows, const std::vector<std::vector<int>>& codes)
+{
+    QByteArray r = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<files>";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        r += "<result filename=\"" + rows[i].XmlName.toUtf8() + "\" errcount=\"" +
+             QByteArray::number(static_cast<int>(codes[i].size())) + "\">";
+        for (int code : codes[i])
+            r += "<error code=\"" + QByteArray::number(code) + "\">Ошибка</error>";
+        r += "</result>";
+    }
+    return r + "</files>";
+}
+
+class SendingRefused : public Sending {
+protected:
+    // From now on the database refuses each change of `table` that `when` matches, as a
+    // constraint would: a trigger of this test's own database. Gives the trigger's name.
+    QString Refuse(const char* table, const char* event, const QString& when)
+    {
+        const QString name = QStringLiteral("TEST_REFUSE_%1").arg(++refusals);
+        d.t.exec(QStringLiteral("create trigger %1 for %2 active before %3 as begin if (%4) then "
+                                "exception ZV_ERROR 'Отказ базы данных'; end")
+                     .arg(name, QLatin1String(table), QLatin1String(event), when));
+        return name;
+    }
+
+    std::unique_ptr<CollectServer> Answer(const QByteArray& body)
+    {
+        TReplyCase reply;
+        reply.body = body;
+        auto server = std::make_unique<CollectServer>(reply);
+        Addresses(server->url(), QString());
+        return server;
+    }
+
+    // The stored errors as (document, code), in that order.
+    std::vector<std::pair<std::int64_t, std::int64_t>> StoredErrors()
+    {
+        std::vector<std::pair<std::int64_t, std::int64_t>> out;
+        for (const dbtest::Row& r :
+             d.select(QStringLiteral("select SEND_ID, CODE from XML_RESULTS order by SEND_ID, CODE")).rows)
+            out.emplace_back(r.at("SEND_ID").asInteger(), r.at("CODE").asInteger());
+        return out;
+    }
+
+    int refusals = 0;
+};
+
+} // namespace
+
+// The very last statement of an archive's bookkeeping is refused: the one transaction is
+// rolled back and the statement-by-statement retry stores every archive, send date and other
+// error exactly once, and reports the one refusal.
+TEST_F(SendingRefused, ALateRefusalStoresEverythingElseExactlyOnce)
+{
+    std::vector<postpad::TSendRec> rows = Documents(3);
+    const auto server = Answer(ReplyWith(rows, {{}, {100}, {100, 101}}));
+    Refuse("XML_RESULTS", "insert", QStringLiteral("new.CODE = 101"));
+
+    const postpad::TSendReport r = postpad::SendDocuments(ctx, holdingAccount, rows, 0);
+    ASSERT_TRUE(r.sent) << r.error.toStdString();
+    ASSERT_EQ(r.errors.size(), 1) << r.errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(r.errors.front().contains(QStringLiteral("101"))) << r.errors.front().toStdString();
+    EXPECT_TRUE(r.errors.front().contains(u("Отказ базы данных"))) << r.errors.front().toStdString();
+    EXPECT_EQ(r.matched, (std::vector<size_t>{0, 1, 2}));
+    const QString zipName = PostedFile(server->lastBody()).first;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const dbtest::Row db = Db(rows[i].SendID);
+        EXPECT_EQ(db.at("ZIPNAME").asString(), zipName);
+        EXPECT_EQ(rows[i].ZipName, zipName);
+        EXPECT_NE(db.at("SEND_DATE").asDateTime(), kEmptyDate);
+        EXPECT_DOUBLE_EQ(db.at("SEND_DATE").asDateTime(), rows[i].SendDate);
+        EXPECT_EQ(db.at("ERR_COUNT").asInteger(), static_cast<int>(i));
+    }
+    const std::vector<std::pair<std::int64_t, std::int64_t>> expected = {{rows[1].SendID, 100},
+                                                                         {rows[2].SendID, 100}};
+    EXPECT_EQ(StoredErrors(), expected);
+    EXPECT_FALSE(d.t.trWrite.active());
+}
+
+// The archive of the middle document is refused: the archive stays recorded for the first
+// only, in the database and in the rows; the send dates and errors of all three are stored
+// once each.
+TEST_F(SendingRefused, ARefusedArchiveStopsTheArchiveBookkeepingThere)
+{
+    std::vector<postpad::TSendRec> rows = Documents(3);
+    const auto server = Answer(ReplyWith(rows, {{100}, {100}, {100}}));
+    Refuse("XML_FILES", "update",
+           QStringLiteral("new.SEND_ID = %1 and new.ZIPNAME <> old.ZIPNAME").arg(rows[1].SendID));
+
+    const postpad::TSendReport r = postpad::SendDocuments(ctx, holdingAccount, rows, 0);
+    ASSERT_TRUE(r.sent) << r.error.toStdString();
+    ASSERT_EQ(r.errors.size(), 1) << r.errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(r.errors.front().contains(rows[1].XmlName)) << r.errors.front().toStdString();
+    EXPECT_EQ(r.matched, (std::vector<size_t>{0, 1, 2}));
+    const QString zipName = PostedFile(server->lastBody()).first;
+    EXPECT_EQ(Db(rows[0].SendID).at("ZIPNAME").asString(), zipName);
+    EXPECT_EQ(rows[0].ZipName, zipName);
+    for (size_t i : {1, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Db(rows[i].SendID).at("ZIPNAME").asString(), QString());
+        EXPECT_EQ(Db(rows[i].SendID).at("ZIP_DATE").asDateTime(), kEmptyDate);
+        EXPECT_EQ(rows[i].ZipName, QString());
+    }
+    for (const postpad::TSendRec& row : rows)
+        EXPECT_NE(Db(row.SendID).at("SEND_DATE").asDateTime(), kEmptyDate);
+    const std::vector<std::pair<std::int64_t, std::int64_t>> expected = {
+        {rows[0].SendID, 100}, {rows[1].SendID, 100}, {rows[2].SendID, 100}};
+    EXPECT_EQ(StoredErrors(), expected);
+    EXPECT_FALSE(d.t.trWrite.active());
+}
+
+// A send date the database refuses leaves the document unsent, in the database and in the
+// row, and says so; sent again once the database takes it, it is recorded once.
+TEST_F(SendingRefused, ARefusedSendDateLeavesTheDocumentUnsentUntilARetry)
+{
+    std::vector<postpad::TSendRec> rows = Documents(1);
+    const std::int32_t id = rows[0].SendID;
+    const QString trigger = Refuse("XML_FILES", "update", QStringLiteral("new.SEND_DATE <> old.SEND_DATE"));
+    {
+        const auto server = Answer(ReplyWith(rows, {{100, 101}}));
+        const postpad::TSendReport r = postpad::SendDocuments(ctx, holdingAccount, rows, 0);
+        ASSERT_TRUE(r.sent) << r.error.toStdString();
+        ASSERT_EQ(r.errors.size(), 1) << r.errors.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(r.errors.front().contains(rows[0].XmlName));
+        EXPECT_TRUE(r.matched.empty());
+    }
+    EXPECT_EQ(rows[0].SendDate, kEmptyDate);
+    EXPECT_EQ(rows[0].ErrCount, 0);
+    EXPECT_EQ(Db(id).at("SEND_DATE").asDateTime(), kEmptyDate);
+    const QString sent = QStringLiteral("select SEND_ID, XMLNAME, XML_DATE, ZIPNAME, ZIP_DATE, SEND_DATE, "
+                                        "RESULT_DATE, SEANS_ID, ERR_COUNT from GET_SEND_XML(%1)").arg(holding);
+    const QString unsent = QStringLiteral("select SEND_ID, XMLNAME, XML_DATE, ZIPNAME, ZIP_DATE, SEND_DATE, "
+                                          "RESULT_DATE, SEANS_ID, ERR_COUNT from GET_NOT_SEND_XML(%1)").arg(holding);
+    EXPECT_EQ(d.ids(unsent, "SEND_ID"), std::vector<std::int64_t>{id});
+    EXPECT_TRUE(d.ids(sent, "SEND_ID").empty());
+    // The errors the server reported are kept, once each.
+    EXPECT_EQ(StoredErrors(), (std::vector<std::pair<std::int64_t, std::int64_t>>{{id, 100}, {id, 101}}));
+
+    d.t.exec(QStringLiteral("drop trigger %1").arg(trigger));
+    const auto server = Answer(ReplyWith(rows, {{}}));
+    const postpad::TSendReport r = postpad::SendDocuments(ctx, holdingAccount, rows, 0);
+    ASSERT_TRUE(r.sent) << r.error.toStdString();
+    EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(r.matched, std::vector<size_t>{0});
+    EXPECT_NE(rows[0].SendDate, kEmptyDate);
+    EXPECT_DOUBLE_EQ(Db(id).at("SEND_DATE").asDateTime(), rows[0].SendDate);
+    EXPECT_EQ(d.ids(sent, "SEND_ID"), std::vector<std::int64_t>{id});
+    EXPECT_TRUE(d.ids(unsent, "SEND_ID").empty());
+    EXPECT_EQ(StoredErrors().size(), 2u);
     EXPECT_FALSE(d.t.trWrite.active());
 }

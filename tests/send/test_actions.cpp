@@ -78,6 +78,48 @@ TEST_F(ActionsTest, FormingTickedSeancesStoresAndListsTheirDocuments)
     EXPECT_EQ(w->sendRows()->rowCount(), 2);
 }
 
+// The database refuses the second of two ticked seances' documents: its refusal is shown,
+// nothing of it is stored and no write is left open, the first is stored and listed; formed
+// again later, the refused one is stored once and the first not again.
+TEST_F(ActionsTest, ARefusedDocumentStoresTheOthersAndIsFormedOnceLater)
+{
+    sell(1, 3, 12);
+    tdb->exec(u("insert into SELE_TICKETS (SALE_ID, SEANS_ID, PLACEX, PLACEY, TICKET_TYPE, SECTION_ID, PRICE, "
+                "DISCOUNT, SALE_DATE) values (2, 1001, 1, 1, 1, (select min(SECTION_ID) from SECTIONS), 150, 0, "
+                "'2026-03-06 11:59:00')"));
+    tdb->exec(u("create trigger TEST_REFUSE for XML_FILES active before insert as begin "
+                "if (new.SEANS_ID = 1001) then exception ZV_ERROR 'Отказ базы данных'; end"));
+    TSendRecive* w = open();
+    const auto documents = [&](int seans) {
+        return tdb->scalar(QStringLiteral("select count(*) from XML_FILES where SEANS_ID = %1").arg(seans)).toInt();
+    };
+    ASSERT_EQ(w->seansRows()->rowCount(), 2); // 1000, then 1001
+    w->DM().actnCheckAll->trigger();
+    w->DM().actnDocForge->trigger();
+
+    ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
+    EXPECT_EQ(zv::MessageBox::shown()[0].kind, TMsgKind::Plain);
+    EXPECT_EQ(zv::MessageBox::shown()[0].text, u("Отказ базы данных"));
+    EXPECT_EQ(w->seansRows()->rowCount(), 0);
+    EXPECT_EQ(documents(1000), 3); // the two it had and the new one
+    EXPECT_EQ(documents(1001), 1);
+    EXPECT_EQ(tdb->scalar(u("select INCL_TO_XML from SELE_TICKETS where SALE_ID = 1")), u("1"));
+    EXPECT_EQ(tdb->scalar(u("select INCL_TO_XML from SELE_TICKETS where SALE_ID = 2")), u("0"));
+    ASSERT_EQ(w->sendRows()->rowCount(), 2);
+    EXPECT_EQ(w->sendRows()->rec(1).SeansID, 1000);
+    EXPECT_FALSE(tdb->trWrite.active());
+
+    tdb->exec(u("drop trigger TEST_REFUSE"));
+    zv::MessageBox::clearShown();
+    w->RecTreeChange(w->RecTree()->currentIndex());
+    w->DM().actnCheckAll->trigger();
+    w->DM().actnDocForge->trigger();
+    EXPECT_EQ(lastText(), u("Для сеанса 20260305 18:30 нет изменений"));
+    EXPECT_EQ(documents(1000), 3);
+    EXPECT_EQ(documents(1001), 2);
+    EXPECT_EQ(tdb->scalar(u("select INCL_TO_XML from SELE_TICKETS where SALE_ID = 2")), u("1"));
+}
+
 TEST_F(ActionsTest, FormingWithNothingTickedSaysSo)
 {
     TSendRecive* w = open();

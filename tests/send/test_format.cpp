@@ -41,6 +41,30 @@ TEST_F(FormatTest, AmountsAndBoundsFollowTheirRules)
     EXPECT_EQ(postpad::FormatSeansStart(day, zv::EncodeDateTime(2026, 12, 31, 9, 5, 59)), u("31.12.2026 09:05:00"));
 }
 
+// "%4.2f": two decimals, rounded, never a thousands separator, the locale's decimal sign.
+TEST_F(FormatTest, AmountsAreTwoDecimalsWithoutGrouping)
+{
+    struct Case {
+        double value;
+        const char* russian;
+        const char* c;
+    } cases[] = {
+        {0, "0,00", "0.00"},
+        {150, "150,00", "150.00"},
+        {1234567.5, "1234567,50", "1234567.50"},
+        {99.999, "100,00", "100.00"},
+        {0.004, "0,00", "0.00"},
+        {-0.5, "-0,50", "-0.50"},
+        {-1250.25, "-1250,25", "-1250.25"},
+    };
+    for (const Case& c : cases) {
+        postpad::SetUserLocale(Russian());
+        EXPECT_EQ(postpad::FormatAmount(c.value), u(c.russian)) << c.russian;
+        postpad::SetUserLocale(QLocale::c());
+        EXPECT_EQ(postpad::FormatAmount(c.value), u(c.c)) << c.c;
+    }
+}
+
 TEST(NodeKind, OnlyTheSevenPairsCount)
 {
     using postpad::TNodeKind;

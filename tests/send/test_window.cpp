@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QTreeView>
+#include <cstring>
 
 namespace sendtest {
 namespace {
@@ -112,6 +113,72 @@ TEST_F(WindowTest, NodeKindGivesTheListArguments)
         EXPECT_EQ(w->OrgGrid()->hasNode(), c.orgCard);
         EXPECT_EQ(w->RoomGrid()->hasNode(), c.roomCard);
         EXPECT_EQ(seansIDs(w), c.seances);
+    }
+}
+
+// Each filter at each of the seven kinds of node lists exactly the seances and documents of
+// that node: a second room, a seance in the last millisecond of a day and one at the first of
+// the next, and sent and unsent documents in every branch tell the scopes apart.
+TEST_F(WindowTest, EachFilterAtEachNodeListsExactlyItsRows)
+{
+    const char* extra[] = {
+        "insert into ROOMS (ROOMID, ORG_ID, ROOM_NAME, LINEX, LINEY) values (101, 11, 'Второй зал', 5, 5)",
+        "insert into SEANSES (SEANS_ID, ROOM_ID, SEANS_DATE, FILM_NAME, UD_NUMBER) values "
+        "(1002, 101, '2026-03-05 23:59:59.999', 'Фильм В', '333000333')",
+        "insert into SEANSES (SEANS_ID, ROOM_ID, SEANS_DATE, FILM_NAME, UD_NUMBER) values "
+        "(1003, 100, '2026-03-06 00:00:00', 'Фильм Г', '444000444')",
+        "insert into SEANSES (SEANS_ID, ROOM_ID, SEANS_DATE, FILM_NAME, UD_NUMBER) values "
+        "(2001, 200, '2026-03-06 10:00:00', 'Утро', '555000555')",
+        "insert into XML_FILES (SEND_ID, SEANS_ID, XML_DATE, XMLNAME, XML) values "
+        "(5005, 1002, '2026-03-06 00:30:00', 'zvn_7_20260306_003000000.xml', 'e')",
+        "insert into XML_FILES (SEND_ID, SEANS_ID, XML_DATE, XMLNAME, XML, SEND_DATE, RESULT_DATE) values "
+        "(5006, 1003, '2026-03-06 01:00:00', 'zvn_7_20260306_010000000.xml', 'f', '2026-03-06 02:00:00', "
+        "'2026-03-06 02:00:05')",
+        "insert into XML_FILES (SEND_ID, SEANS_ID, XML_DATE, XMLNAME, XML, SEND_DATE, RESULT_DATE) values "
+        "(5007, 2001, '2026-03-06 11:00:00', 'zvn_9_20260306_110000000.xml', 'g', '2026-03-06 11:05:00', "
+        "'2026-03-06 11:05:05')",
+    };
+    for (const char* sql : extra)
+        tdb->exec(u(sql));
+    TSendRecive* w = open();
+
+    using Ids = std::vector<int>;
+    struct Case {
+        QStringList path;
+        std::vector<long long> seances;
+        Ids all, sent, unsent;
+    };
+    const QString net = u("Киносеть Север"), netCinema = u("Кинотеатр в сети"), free = u("Одиночный");
+    const Case cases[] = {
+        {{net}, {1000, 1002, 1003, 1001}, {5002, 5001, 5005, 5006, 5003}, {5002, 5006, 5003}, {5001, 5005}},
+        {{net, netCinema}, {1000, 1002, 1003, 1001}, {5002, 5001, 5005, 5006, 5003}, {5002, 5006, 5003},
+         {5001, 5005}},
+        {{net, netCinema, u("Большой")}, {1000, 1003, 1001}, {5002, 5001, 5006, 5003}, {5002, 5006, 5003}, {5001}},
+        {{net, netCinema, u("Второй зал")}, {1002}, {5005}, {}, {5005}},
+        {{net, netCinema, u("Большой"), u("05.03.2026")}, {1000}, {5002, 5001}, {5002}, {5001}},
+        {{net, netCinema, u("Большой"), u("06.03.2026")}, {1003, 1001}, {5006, 5003}, {5006, 5003}, {}},
+        {{net, netCinema, u("Второй зал"), u("05.03.2026")}, {1002}, {5005}, {}, {5005}},
+        {{free}, {2000, 2001}, {5004, 5007}, {5007}, {5004}},
+        {{free, u("Малый")}, {2000, 2001}, {5004, 5007}, {5007}, {5004}},
+        {{free, u("Малый"), u("05.03.2026")}, {2000}, {5004}, {}, {5004}},
+        {{free, u("Малый"), u("06.03.2026")}, {2001}, {5007}, {5007}, {}},
+    };
+    struct Filter {
+        QAction* action;
+        const char* name;
+        Ids Case::*docs;
+    };
+    const Filter filters[] = {{w->DM().actnAllXML, "all", &Case::all},
+                              {w->DM().actnOnlySendXML, "sent", &Case::sent},
+                              {w->DM().actnOnlyNotSendXML, "not sent", &Case::unsent}};
+    for (const Filter& f : filters) {
+        f.action->trigger();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(f.name) + ": " + c.path.join(u(" / ")).toStdString());
+            select(w, node(w, c.path));
+            EXPECT_EQ(seansIDs(w), c.seances);
+            EXPECT_EQ(docIDs(w), c.*f.docs);
+        }
     }
 }
 
@@ -329,6 +396,37 @@ TEST_F(WindowTest, FilterKeysAreNormalisedAtTheFirstActivation)
     activate(w);
     EXPECT_EQ(w->rgShowItems()->checkedId(), 0); // the menu's filter does not move the group
     EXPECT_TRUE(w->DM().actnOnlySendXML->isChecked());
+}
+
+// Each filter key the window opens with lists exactly its documents once the window is
+// first activated.
+TEST_F(WindowTest, EachFilterKeyListsExactlyItsDocuments)
+{
+    struct Case {
+        const char* key; // the one key set to "true"; none: no keys
+        int item;
+        std::vector<int> docs;
+    } cases[] = {
+        {"All", 0, {5002, 5001, 5003}},
+        {"Send", 1, {5002, 5003}},
+        {"NotSend", 2, {5001}},
+        {nullptr, -1, {5001}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key ? c.key : "no keys");
+        QFile::remove(settings());
+        if (c.key) {
+            zv::TIniFile ini(settings());
+            for (const char* k : {"All", "Send", "NotSend"})
+                ini.WriteString(u("Filter"), u(k), std::strcmp(k, c.key) == 0 ? u("true") : u("false"));
+        }
+        TSendRecive* w = open();
+        activate(w);
+        EXPECT_EQ(w->rgShowItems()->checkedId(), c.item);
+        EXPECT_EQ(docIDs(w), c.docs);
+        w->close();
+        flushDeletes();
+    }
 }
 
 TEST_F(WindowTest, NoFilterKeysLeaveTheGroupEmptyAndShowUnsent)
