@@ -19,9 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::ErrorOf;
 
-// Waits until the budget shows n callers waiting to enter.
+// Waits until the budget shows n callers waiting to enter (or gives up).
 void UntilWaiting(const TXMLMemoryBudget& budget, std::size_t n) {
-  while (budget.Waiting() != n) std::this_thread::sleep_for(1ms);
+  for (int i = 0; i < 5000 && budget.Waiting() != n; ++i) std::this_thread::sleep_for(1ms);
 }
 
 TEST(XMLBudget, CallersEnterInTheOrderTheyCame) {

@@ -32,18 +32,24 @@ namespace detail {
 namespace {
 
 constexpr std::size_t kHeader = (sizeof(TNodeArena) + 15) & ~static_cast<std::size_t>(15);
-constexpr std::size_t kMaxBlock = 1 << 20;
+// Large trees grow by blocks of 8 MiB: fewer calls to the system, and room
+// for huge pages.
+constexpr std::size_t kMaxBlock = 8 << 20;
 static_assert(sizeof(TXMLNodeList) == 24, "two lists ride with every node");
 
 // Large blocks come from the system and go back to it when freed: the
 // allocator would keep them for the thread that freed them, and a server runs
 // calls on many threads, each keeping the largest tree it ever held.
 constexpr std::size_t kMapFrom = kSystemFrom;
+constexpr std::size_t kHugeFrom = std::size_t{2} << 20;
 
 char* AllocateBlock(std::size_t size) {
   if (size < kMapFrom) return static_cast<char*>(::operator new(size));
   void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
+  // Calls running at once each fault in hundreds of MiB; with 4 KiB pages the
+  // kernel's page faults, not the parsing, took most of their time.
+  if (size >= kHugeFrom) madvise(p, size, MADV_HUGEPAGE);
   return static_cast<char*>(p);
 }
 
