@@ -190,8 +190,8 @@ class TXMLMemoryCharge {
     }
     FHeld = n;
   }
-  // Holds n bytes more: a buffer grows into new memory, and the allocator
-  // keeps the old for the thread until the call ends.
+  // Holds n bytes more: a buffer grows into new memory while the old is
+  // still there; the charge stays on the safe side until the call ends.
   void Add(std::size_t n) { Hold(FHeld + n); }
   // Leaves what it holds with the bound until the bound ends.
   void Keep() { FHeld = 0; }
