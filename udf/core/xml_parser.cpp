@@ -634,7 +634,8 @@ void PutNode(Sink& sink, const TXMLNode* n) {
 
 template <class Sink>
 void PutTree(Sink& sink, const TXMLNode* root) {
-  std::vector<const TXMLNode*> work{root};
+  // One slot for each child of a node on the way: megabytes for a wide tree.
+  std::vector<const TXMLNode*, TSystemAllocator<const TXMLNode*>> work{root};
   while (!work.empty()) {
     const TXMLNode* n = work.back();
     work.pop_back();
