@@ -39,7 +39,7 @@ ctest --show-only=json-v1 | python3 -c '
 import json, subprocess, sys
 tests = json.load(sys.stdin)["tests"]
 groups = {"leaks": [], "engine": [], "preload": []}
-measured = {"Sql.SixteenMiBDocumentsKeepTheProcessUnder600MiB"}
+measured = {"Sql.SixteenMiBDocumentsKeepTheProcessUnder600MiB", "MemoryBack.CallsOnManyThreadsGiveTheirBuffersBack"}
 seen = {}
 def loads_client(exe):
     if exe not in seen:

@@ -59,13 +59,15 @@ TEST(XMLBounds, BoundsOfOneBudgetShareItAndGiveItBack) {
     auto tree = TXMLNode::Create(doc);
     one = bound.Used();
   }
-  TXMLMemoryBudget budget(one + one / 2);
+  // Calls wait for each other a short while here.
+  TXMLMemoryBudget budget(one + one / 2, std::chrono::milliseconds(100));
   {
     TXMLMemoryBound first(kXMLMaxCallMemory, &budget);
     auto tree = TXMLNode::Create(doc);
     EXPECT_EQ(budget.Used(), one);
     // A call on another thread finds the rest too small, though its own bound
-    // has room; what it took on the way goes back as it fails.
+    // has room: it waits for the first, which does not end in time; what it
+    // took on the way goes back as it fails.
     std::string error;
     std::thread other([&] {
       TXMLMemoryBound second(kXMLMaxCallMemory, &budget);

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The memory of a real server under the heaviest calls: on a Firebird 3 server
-# of its own (fbserver.sh), with the module's default budget, 16 attachments at
-# once each set, count, get, cut out, insert into itself and zip a 16 MiB
-# document of its own, and read one of tiny elements that no call may take. Every call must be answered (its result, or the failure
-# result of "XML document is too large"), no stored document may be lost, and
-# the server's peak resident memory must stay at 1.5 GiB or below.
+# of its own (fbserver.sh), with the module's default budget, first a 16 MiB
+# document of one element per field alone (get, count, set and cut out must
+# work), then 16 attachments at once each set, count, get, cut out, insert into
+# itself and zip a 16 MiB document of its own, and read one of tiny elements
+# that no call may take. Every sound call must be answered with its result
+# (calls wait for each other's memory, none is refused), the tiny document is
+# refused by every call, no stored document may be lost, and the server's peak
+# resident memory must stay at 1.5 GiB or below.
 #   memory_test.sh <cmake> <build folder>
 set -euo pipefail
 source "$(dirname "$0")/fbserver.sh"
@@ -33,7 +36,8 @@ assert all(len(p) < 32000 for p in pieces)
 print(rows + 2, " || ".join("sunzipb('%s')" % p for p in pieces))
 PY
 )
-# And one of some 3.3 million tiny elements: over the bound of one call.
+# And one of some 3.3 million tiny elements: its tree would take about a
+# gigabyte, far over the bound of one call.
 TINY=$(python3 - <<'PY'
 import base64, zlib
 limit = 16 << 20
@@ -43,11 +47,28 @@ print(" || ".join("sunzipb('%s')" % base64.b64encode(zlib.compress(doc[i:i + qua
                   for i in range(0, len(doc), quarter)))
 PY
 )
+# A 16 MiB document of one element per field, 16,777,056 bytes.
+FIELDS=$(python3 - <<'PY'
+import base64, zlib
+size = 16777056
+row = b'<row><id>1234567</id><name>Film name</name><sum>250,00</sum><date>01.02.2026</date></row>'
+head, tail = b'<doc>', b'<last>end</last></doc>'
+rows = (size - len(head) - len(tail)) // len(row)
+doc = head + row * rows + b'<p>' + b'x' * (size - len(head) - len(tail) - rows * len(row) - 7) + b'</p>' + tail
+assert len(doc) == size
+piece = 1 << 20
+print(rows + 2, " || ".join("sunzipb('%s')" % base64.b64encode(zlib.compress(doc[i:i + piece], 9)).decode()
+                            for i in range(0, size, piece)))
+PY
+)
+FIELD_CHILDREN=${FIELDS%% *}
+FIELDS=${FIELDS#* }
 {
   echo "create table DOCS (ID integer not null primary key, DOC blob sub_type text character set win1251);"
   echo "commit;"
   for id in $(seq "$ATTACHMENTS"); do echo "insert into DOCS values ($id, $PACKED);"; done
   echo "insert into DOCS values (0, $TINY);"
+  echo "insert into DOCS values (-1, $FIELDS);"
   echo "commit;"
   echo "set list on;"
   echo "select count(*) as STORED from DOCS where octet_length(DOC) >= $((16 << 20)) - 7;"
@@ -55,8 +76,24 @@ PY
 isql -ch WIN1251 "$DB" -i "$ROOT/table.sql" > "$ROOT/table.log" 2>&1 || fail "table: $(cat "$ROOT/table.log")"
 grep -Eq "^STORED +$((ATTACHMENTS + 1))$" "$ROOT/table.log" || fail "documents not stored: $(cat "$ROOT/table.log")"
 
-# Each attachment on its own row. A call is answered with its result or with
-# its failure result (NULL, 0, the message); anything else is BAD.
+# The document of one element per field, alone on the idle server.
+cat > "$ROOT/fields.sql" <<SQL
+set list on;
+select xmlbgets(DOC, 'doc/last') as GOT, xmlbncnt(DOC, 'doc') as CHILDREN,
+       octet_length(xmlbssetb(DOC, 'doc/last', 'v')) as SET_BYTES,
+       octet_length(xmlbsubb(DOC, 'doc')) as SUB_BYTES, octet_length(DOC) as BYTES
+  from DOCS where ID = -1;
+SQL
+isql "$DB" -i "$ROOT/fields.sql" > "$ROOT/fields.out" 2>&1 || fail "fields: $(cat "$ROOT/fields.out")"
+grep -Eq '^GOT +end$' "$ROOT/fields.out" && grep -Eq "^CHILDREN +$FIELD_CHILDREN$" "$ROOT/fields.out" &&
+  grep -Eq '^SET_BYTES +16777054$' "$ROOT/fields.out" && grep -Eq '^SUB_BYTES +16777056$' "$ROOT/fields.out" ||
+  fail "the 16 MiB document of one element per field: $(cat "$ROOT/fields.out")"
+echo "16 MiB document of one element per field alone: get, count, set and cut out answered;" \
+  "server peak resident memory $(awk '$1 == "VmHWM:" {print int($2 / 1024)}' "/proc/$SERVER_PID/status") MiB"
+
+# Each attachment on its own row. A sound call must be answered with its
+# result (DONE); one on the tiny document with its failure result (NULL, 0,
+# the message: REFUSED); anything else is BAD.
 client() {
   local id=$1
   cat > "$ROOT/client$id.sql" <<SQL
@@ -72,24 +109,17 @@ begin
   while (i < $ROUNDS) do begin
     update DOCS set DOC = coalesce(xmlbssetb(DOC, 'r/last', 'v' || :i), DOC) where ID = $id;
     select xmlbncnt(DOC, 'r') from DOCS where ID = $id into :n;
-    if (n = $CHILDREN) then DONE = DONE + 1;
-    else if (n = 0) then REFUSED = REFUSED + 1;
-    else BAD = BAD + 1;
+    if (n = $CHILDREN) then DONE = DONE + 1; else BAD = BAD + 1;
     select xmlbgets(DOC, 'r/last') from DOCS where ID = $id into :t;
-    if (t = 'end' or t starting with 'v') then DONE = DONE + 1;
-    else if (t = 'XML document is too large') then REFUSED = REFUSED + 1;
-    else BAD = BAD + 1;
+    -- The set before it was answered too.
+    if (t = 'v' || :i) then DONE = DONE + 1; else BAD = BAD + 1;
     select octet_length(xmlbsubb(DOC, 'r')), octet_length(DOC) from DOCS where ID = $id into :n, :m;
-    if (n = m) then DONE = DONE + 1;
-    else if (n is null) then REFUSED = REFUSED + 1;
-    else BAD = BAD + 1;
+    if (n = m) then DONE = DONE + 1; else BAD = BAD + 1;
     -- Twice 16 MiB is more than a blob result may hold: always NULL.
     select octet_length(xmlbbinsb(DOC, DOC, 'r')) from DOCS where ID = $id into :n;
     if (n is null) then DONE = DONE + 1; else BAD = BAD + 1;
     select octet_length(bunzipb(bzipb(DOC))), octet_length(DOC) from DOCS where ID = $id into :n, :m;
-    if (n = m) then DONE = DONE + 1;
-    else if (n is null) then REFUSED = REFUSED + 1;
-    else BAD = BAD + 1;
+    if (n = m) then DONE = DONE + 1; else BAD = BAD + 1;
     -- The document of tiny elements is refused by every call.
     select xmlbncnt(DOC, 'r') from DOCS where ID = 0 into :n;
     if (n = 0) then REFUSED = REFUSED + 1; else BAD = BAD + 1;
@@ -119,7 +149,8 @@ for id in $(seq "$ATTACHMENTS"); do
   grep -Eq '^BAD +0$' "$out" || fail "attachment $id: $(cat "$out")"
   d=$(awk '$1 == "DONE" {print $2}' "$out")
   r=$(awk '$1 == "REFUSED" {print $2}' "$out")
-  [ $((d + r)) -eq $((ROUNDS * 7)) ] || fail "attachment $id: not every call answered: $(cat "$out")"
+  [ "$d" -eq $((ROUNDS * 5)) ] && [ "$r" -eq $((ROUNDS * 2)) ] ||
+    fail "attachment $id: not every call answered: $(cat "$out")"
   done_total=$((done_total + d))
   refused_total=$((refused_total + r))
 done
@@ -129,7 +160,7 @@ cat > "$ROOT/check.sql" <<SQL
 set list on;
 select count(*) as WHOLE from DOCS
  where ID > 0 and xmlbncnt(DOC, 'r') = $CHILDREN
-   and xmlbgets(DOC, 'r/last') in ('end', 'v0', 'v1', 'v2')
+   and xmlbgets(DOC, 'r/last') = 'v$((ROUNDS - 1))'
    and octet_length(DOC) between $((16 << 20)) - 1 and $((16 << 20));
 SQL
 isql "$DB" -i "$ROOT/check.sql" > "$ROOT/check.out" 2>&1 || fail "check: $(cat "$ROOT/check.out")"
@@ -137,6 +168,7 @@ grep -Eq "^WHOLE +$ATTACHMENTS$" "$ROOT/check.out" || fail "documents lost: $(ca
 
 peak_kib=$(awk '$1 == "VmHWM:" {print $2}' "/proc/$SERVER_PID/status")
 peak_mib=$((peak_kib / 1024))
-echo "server peak resident memory: $peak_mib MiB; calls done: $done_total, refused as too large: $refused_total"
+echo "server peak resident memory: $peak_mib MiB; sound calls answered: $done_total of" \
+  "$((ATTACHMENTS * ROUNDS * 5)), calls on the tiny document refused as too large: $refused_total"
 [ "$peak_mib" -le 1536 ] || fail "server peak resident memory $peak_mib MiB is over 1536 MiB"
 echo "PASS: $ATTACHMENTS attachments on 16 MiB documents"

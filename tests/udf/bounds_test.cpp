@@ -56,6 +56,26 @@ TEST(MemoryBound, A16MiBDocumentOfRowsWorks) {
     EXPECT_EQ(both.Written().size(), 2 * half.size());
 }
 
+// The largest input of the ordinary shape, one element per field: its tree
+// takes some 17 bytes a byte, which a call may hold.
+TEST(MemoryBound, A16MiBDocumentOfFieldsWorks) {
+    const std::string row = "<row><id>1234567</id><name>Film name</name><sum>250,00</sum><date>01.02.2026</date></row>";
+    std::string doc = "<doc>" + Repeat(row, 16777056 - 200) + "<last>end</last></doc>";
+    doc.insert(doc.size() - 22, "<p>" + std::string(16777056 - doc.size() - 7, 'x') + "</p>");
+    ASSERT_EQ(doc.size(), 16777056u);
+    const int rows = static_cast<int>(16777056 - 200 + row.size() - 1) / static_cast<int>(row.size());
+    FakeBlob in(doc);
+    EXPECT_EQ(Take(xmlbgets(in.In(), "doc/last")), "end");
+    EXPECT_EQ(xmlbncnt(in.In(), "doc"), rows + 2);
+    FakeBlob set;
+    xmlbssetb(in.In(), "doc/last", "v", set.Out());
+    EXPECT_EQ(set.Written().size(), doc.size() - 2);
+    FakeBlob sub;
+    xmlbsubb(in.In(), "doc", sub.Out());
+    EXPECT_TRUE(sub.Written() == doc);
+    EXPECT_EQ(ProcessMemoryBudget().Used(), 0u);
+}
+
 TEST(BlobResults, AFailedSetIsNullNotAnEmptyDocument) {
     const std::string doc = "<a><b>1</b></a>";
     for (const char* path : {"a/b[1x]", "a/b c", "a/b[99999]"}) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 namespace zv::udf::sqltest {
 namespace {
@@ -507,6 +508,34 @@ TEST_F(Sql, SixteenMiBDocumentsKeepTheProcessUnder600MiB) {
     RecordProperty("peak_mib", static_cast<int>(peak));
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, 600);
+}
+
+// Six attachments at once, each getting from a 12 MiB document that takes
+// some 200 MiB to read: not all fit the budget together, so the calls take
+// turns, and every one is answered.
+TEST_F(Sql, LargeGetsFromSixAttachmentsAreAllAnswered) {
+    const std::string row = "<row><id>1234567</id><name>Film name</name><sum>250,00</sum><date>01.02.2026</date></row>";
+    std::string doc = "<doc>";
+    while (doc.size() < (12u << 20)) doc += row;
+    doc += "<last>end</last></doc>";
+    std::atomic<int> answered{0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> attachments;
+    for (int a = 0; a < 6; ++a)
+        attachments.emplace_back([&] {
+            try {
+                Connection c(db.Path());
+                for (int n = 0; n < 5; ++n)
+                    if (c.Scalar("select xmlbgets(?, 'doc/last') from rdb$database", {P::BlobValue(doc)}).bytes ==
+                        "end")
+                        ++answered;
+            } catch (...) {
+                ++failed;
+            }
+        });
+    for (auto& t : attachments) t.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(answered.load(), 30);
 }
 
 // Two attachments, each on its own server thread: one reads dotted two-digit-year

@@ -169,7 +169,8 @@ struct TEscapeTable {
 };
 constexpr TEscapeTable kEscape;
 
-void AppendEscaped(std::string& out, std::string_view s, const unsigned char* table) {
+template <class Out>
+void AppendEscaped(Out& out, std::string_view s, const unsigned char* table) {
   const char* data = s.data();
   const std::size_t n = s.size();
   std::size_t from = 0;
@@ -215,6 +216,10 @@ void AppendEscapedText(std::string& out, std::string_view text) {
 void AppendEscapedAttribute(std::string& out, std::string_view text) {
   AppendEscaped(out, text, kEscape.attr);
 }
+
+void AppendEscapedText(TXMLText& out, std::string_view text) { AppendEscaped(out, text, kEscape.text); }
+
+void AppendEscapedAttribute(TXMLText& out, std::string_view text) { AppendEscaped(out, text, kEscape.attr); }
 
 }  // namespace detail
 

@@ -143,6 +143,8 @@ std::size_t Unescape(char* out, std::string_view text);
 // Writes a value as character data / as an attribute value between double quotes.
 void AppendEscapedText(std::string& out, std::string_view text);
 void AppendEscapedAttribute(std::string& out, std::string_view text);
+void AppendEscapedText(TXMLText& out, std::string_view text);
+void AppendEscapedAttribute(TXMLText& out, std::string_view text);
 
 }  // namespace zv::detail
 

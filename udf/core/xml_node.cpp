@@ -32,18 +32,24 @@ namespace detail {
 namespace {
 
 constexpr std::size_t kHeader = (sizeof(TNodeArena) + 15) & ~static_cast<std::size_t>(15);
-constexpr std::size_t kMaxBlock = 1 << 20;
+// Large trees grow by blocks of 8 MiB: fewer calls to the system, and room
+// for huge pages.
+constexpr std::size_t kMaxBlock = 8 << 20;
 static_assert(sizeof(TXMLNodeList) == 24, "two lists ride with every node");
 
 // Large blocks come from the system and go back to it when freed: the
 // allocator would keep them for the thread that freed them, and a server runs
 // calls on many threads, each keeping the largest tree it ever held.
-constexpr std::size_t kMapFrom = 256 << 10;
+constexpr std::size_t kMapFrom = kSystemFrom;
+constexpr std::size_t kHugeFrom = std::size_t{2} << 20;
 
 char* AllocateBlock(std::size_t size) {
   if (size < kMapFrom) return static_cast<char*>(::operator new(size));
   void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
+  // Calls running at once each fault in hundreds of MiB; with 4 KiB pages the
+  // kernel's page faults, not the parsing, took most of their time.
+  if (size >= kHugeFrom) madvise(p, size, MADV_HUGEPAGE);
   return static_cast<char*>(p);
 }
 
@@ -54,6 +60,15 @@ void FreeBlock(void* block, std::size_t size) {
     munmap(block, size);
   }
 }
+
+}  // namespace
+}  // namespace detail
+
+void* SystemAllocate(std::size_t size) { return detail::AllocateBlock(size); }
+void SystemFree(void* block, std::size_t size) { detail::FreeBlock(block, size); }
+
+namespace detail {
+namespace {
 
 // A block of size bytes, counted by bound when there is one.
 char* NewBlock(TXMLMemoryBound* bound, std::size_t size) {
@@ -142,35 +157,143 @@ thread_local TXMLMemoryBound* tBound = nullptr;
 }  // namespace
 
 bool TXMLMemoryBudget::TryTake(std::size_t n) {
-  std::size_t used = FUsed.load(std::memory_order_relaxed);
-  do {
-    if (n > FLimit || used > FLimit - n) return false;
-  } while (!FUsed.compare_exchange_weak(used, used + n, std::memory_order_relaxed));
+  std::lock_guard lock(FLock);
+  if (!Fits(n)) return false;
+  FUsed.fetch_add(n, std::memory_order_relaxed);
   return true;
 }
 
-TXMLMemoryBound::TXMLMemoryBound(std::size_t limit, TXMLMemoryBudget* budget)
+void TXMLMemoryBudget::Give(std::size_t n) {
+  if (n == 0) return;
+  {
+    std::lock_guard lock(FLock);
+    FUsed.fetch_sub(n, std::memory_order_relaxed);
+  }
+  FChanged.notify_all();
+}
+
+std::size_t TXMLMemoryBudget::Running() const {
+  std::lock_guard lock(FLock);
+  return FRunning;
+}
+
+std::size_t TXMLMemoryBudget::Waiting() const {
+  std::lock_guard lock(FLock);
+  return FQueue.size();
+}
+
+bool TXMLMemoryBudget::MayEnter(std::uint64_t ticket, std::size_t n) const {
+  // A call that waits to grow is already running: it goes first.
+  if (!FGrowing.empty()) return false;
+  // In turn: whoever came earlier enters first.
+  return FQueue.front() == ticket && Fits(n);
+}
+
+bool TXMLMemoryBudget::Enter(std::size_t n, std::uint64_t* ticket) {
+  std::unique_lock lock(FLock);
+  if (n > FLimit) return false;
+  const std::uint64_t mine = FNextTicket++;
+  FQueue.push_back(mine);
+  const auto deadline = std::chrono::steady_clock::now() + FMaxWait;
+  bool in = false;
+  for (;;) {
+    if (MayEnter(mine, n)) {
+      in = true;
+      break;
+    }
+    // Only a running call gives memory back; with none, waiting is in vain.
+    if (FRunning == 0 && !Fits(n)) break;
+    if (FChanged.wait_until(lock, deadline) == std::cv_status::timeout && !MayEnter(mine, n)) break;
+  }
+  FQueue.erase(std::find(FQueue.begin(), FQueue.end(), mine));
+  if (in) {
+    FUsed.fetch_add(n, std::memory_order_relaxed);
+    ++FRunning;
+    *ticket = mine;
+  }
+  lock.unlock();
+  // The next in line may fit now, or may have been waiting behind this one.
+  FChanged.notify_all();
+  return in;
+}
+
+bool TXMLMemoryBudget::MustGiveWay(std::uint64_t ticket) const {
+  // Every running call waits to grow: none will give anything back unless the
+  // latest of them gives way.
+  return FGrowing.size() >= FRunning && *std::max_element(FGrowing.begin(), FGrowing.end()) == ticket;
+}
+
+bool TXMLMemoryBudget::Grow(std::size_t n, std::uint64_t ticket) {
+  std::unique_lock lock(FLock);
+  if (Fits(n)) {
+    FUsed.fetch_add(n, std::memory_order_relaxed);
+    return true;
+  }
+  if (n > FLimit) return false;
+  FGrowing.push_back(ticket);
+  // Others may have to give way now that this one waits too.
+  FChanged.notify_all();
+  const auto deadline = std::chrono::steady_clock::now() + FMaxWait;
+  bool grown = false;
+  for (;;) {
+    if (Fits(n)) {
+      grown = true;
+      break;
+    }
+    if (MustGiveWay(ticket)) break;
+    if (FChanged.wait_until(lock, deadline) == std::cv_status::timeout && !Fits(n)) break;
+  }
+  FGrowing.erase(std::find(FGrowing.begin(), FGrowing.end(), ticket));
+  if (grown) FUsed.fetch_add(n, std::memory_order_relaxed);
+  lock.unlock();
+  FChanged.notify_all();
+  return grown;
+}
+
+void TXMLMemoryBudget::Leave(std::size_t n, std::uint64_t) {
+  {
+    std::lock_guard lock(FLock);
+    FUsed.fetch_sub(n, std::memory_order_relaxed);
+    --FRunning;
+  }
+  FChanged.notify_all();
+}
+
+TXMLMemoryBound::TXMLMemoryBound(std::size_t limit, TXMLMemoryBudget* budget, std::size_t reserve)
     : FOuter(tBound), FLimit(limit), FBudget(budget) {
+  if (FBudget) {
+    if (!FBudget->Enter(reserve, &FTicket)) throw EXMLError(kXMLTooLarge);
+    FReserved = reserve;
+  }
   tBound = this;
 }
 
 TXMLMemoryBound::~TXMLMemoryBound() {
-  if (FBudget && FShared) FBudget->Give(FShared);
+  if (FBudget) FBudget->Leave(FReserved, FTicket);
   tBound = FOuter;
 }
 
 TXMLMemoryBound* TXMLMemoryBound::Current() { return tBound; }
 
+void TXMLMemoryBound::Settle() {
+  if (!FBudget || FReserved <= FShared) return;
+  FBudget->Give(FReserved - FShared);
+  FReserved = FShared;
+}
+
 void TXMLMemoryBound::TakeShared(std::size_t n) {
-  if (FBudget && !FBudget->TryTake(n)) throw EXMLError(kXMLTooLarge);
+  if (FBudget && n > FReserved - FShared) {
+    const std::size_t more = n - (FReserved - FShared);
+    if (!FBudget->Grow(more, FTicket)) throw EXMLError(kXMLTooLarge);
+    FReserved += more;
+  }
   FShared += n;
   FSharedPeak = std::max(FSharedPeak, FShared);
 }
 
 void TXMLMemoryBound::GiveShared(std::size_t n) {
-  n = std::min(n, FShared);
-  if (FBudget) FBudget->Give(n);
-  FShared -= n;
+  // What the call used stays reserved for it until it ends or settles.
+  FShared -= std::min(n, FShared);
 }
 
 void TXMLMemoryBound::Take(std::size_t n) {

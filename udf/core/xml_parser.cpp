@@ -404,7 +404,8 @@ namespace {
 
 // ---- writer -------------------------------------------------------------------------
 
-void WriteAttributeEntry(std::string& out, const TXMLNode* a) {
+template <class Out>
+void WriteAttributeEntry(Out& out, const TXMLNode* a) {
   if (a->NodeType != ntAttribute) {
     out += a->GetXML();
     return;
@@ -415,7 +416,8 @@ void WriteAttributeEntry(std::string& out, const TXMLNode* a) {
   out += '"';
 }
 
-void WriteInstruction(std::string& out, const TXMLNode* decl) {
+template <class Out>
+void WriteInstruction(Out& out, const TXMLNode* decl) {
   out += "<?";
   out += decl->Name;
   if (decl->Attributes)
@@ -426,7 +428,8 @@ void WriteInstruction(std::string& out, const TXMLNode* decl) {
   out += " ?>";
 }
 
-void WriteCData(std::string& out, std::string_view v) {
+template <class Out>
+void WriteCData(Out& out, std::string_view v) {
   out += "<![CDATA[";
   // "]]>" cannot stand inside one section: it is split across two.
   for (std::size_t p = v.find("]]>"); p != std::string_view::npos; p = v.find("]]>")) {
@@ -443,7 +446,8 @@ bool IsBlankReference(unsigned char c) { return c == '\t' || c == '\n' || c == '
 // Character data. The reader drops text that is all blanks and skips the blanks
 // that follow a comment; so that such text reads back, one blank of it is
 // written as a reference (the first one of a text after a comment).
-void WriteText(std::string& out, std::string_view v, bool afterComment) {
+template <class Out>
+void WriteText(Out& out, std::string_view v, bool afterComment) {
   std::size_t k = std::string_view::npos;
   if (!v.empty() && afterComment && IsBlank(static_cast<unsigned char>(v[0])) &&
       IsBlankReference(static_cast<unsigned char>(v[0]))) {
@@ -484,8 +488,8 @@ bool EmptyTextAsCData(const TXMLNodeList& siblings, int index) {
 // the node is an element whose children and end tag are still to come.
 // afterComment: the node follows a comment among its siblings; emptyAsCData: an
 // empty text is written as an empty CDATA section.
-bool WriteOpen(std::string& out, const TXMLNode* node, bool afterComment = false,
-               bool emptyAsCData = false) {
+template <class Out>
+bool WriteOpen(Out& out, const TXMLNode* node, bool afterComment = false, bool emptyAsCData = false) {
   if (node->Instructions)
     for (const TXMLNode* d : *node->Instructions) WriteInstruction(out, d);
   switch (node->NodeType) {
@@ -571,8 +575,8 @@ void TXMLNode::Parse(std::string_view text, std::size_t& pos, std::size_t len, i
   pos = p.Pos();
 }
 
-std::string TXMLNode::GetXML() const {
-  std::string out;
+TXMLText TXMLNode::GetXML() const {
+  TXMLText out;
   out.reserve(256);
   // The text is counted as it grows, every buffer it had; it stays counted
   // while the bound lives, as the caller holds it.
@@ -669,7 +673,8 @@ void PutTree(Sink& sink, const TXMLNode* root) {
     const TXMLNode* node;
     bool asCData;
   };
-  std::vector<TWork> work{{root, false}};
+  // One slot for each child of a node on the way: megabytes for a wide tree.
+  std::vector<TWork, TSystemAllocator<TWork>> work{{root, false}};
   while (!work.empty()) {
     const TWork w = work.back();
     work.pop_back();
@@ -689,13 +694,13 @@ class TAppendSink {
     FOut.append(p, n);
     if (FOut.capacity() != FCounted) FCharge.Add(FCounted = FOut.capacity());
   }
-  std::string Take() {
+  TXMLText Take() {
     FCharge.Keep();
     return std::move(FOut);
   }
 
  private:
-  std::string FOut;
+  TXMLText FOut;
   TXMLMemoryCharge FCharge;  // every buffer it had, as GetXML counts
   std::size_t FCounted = 0;
 };
@@ -735,7 +740,7 @@ std::unique_ptr<TXMLNode> CreateWhole(std::string_view text) {
   }
 }
 
-std::string TreeImage(const TXMLNode* root) {
+TXMLText TreeImage(const TXMLNode* root) {
   TAppendSink sink;
   PutTree(sink, root);
   return sink.Take();

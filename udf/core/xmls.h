@@ -26,10 +26,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -37,6 +40,7 @@
 
 #include "core/errors.h"
 #include "core/strs.h"
+#include "core/xml_text.h"
 
 namespace zv {
 
@@ -46,7 +50,9 @@ inline constexpr int kXMLMaxAppend = 10000;
 #define ZV_XML_MAX_PATH_WORK 20'000'000  // about 0.4 s of searching
 #endif
 inline constexpr std::int64_t kXMLMaxPathWork = ZV_XML_MAX_PATH_WORK;
-inline constexpr std::size_t kXMLMaxCallMemory = std::size_t{256} << 20;
+// The trees of one call: room for a 16 MiB document of one element per field
+// (about 17 bytes of tree a byte), which is the most a blob input holds.
+inline constexpr std::size_t kXMLMaxCallMemory = std::size_t{320} << 20;
 
 // Messages of the limits (the parser's own are listed with Parse):
 // "XML nesting is deeper than 512 levels"        parse, or create mode going deeper
@@ -58,23 +64,59 @@ inline constexpr std::size_t kXMLMaxCallMemory = std::size_t{256} << 20;
 // "XML document is too large"                    the trees of a memory bound would
 //                                                need more than its limit
 
+// How long a call waits at most for memory that other calls hold.
+inline constexpr std::chrono::milliseconds kXMLMaxWait{60'000};
+
 // Memory shared by every bound that names it: the calls of one process
 // together hold at most its limit. Safe to use from many threads at once.
+// A call enters with what it expects to need and is served in turn: while
+// that is taken it waits (a waiting call holds nothing) instead of failing,
+// so that calls running together do not each take part and all fail.
 class TXMLMemoryBudget {
  public:
-  explicit TXMLMemoryBudget(std::size_t limit) : FLimit(limit) {}
+  explicit TXMLMemoryBudget(std::size_t limit, std::chrono::milliseconds maxWait = kXMLMaxWait)
+      : FLimit(limit), FMaxWait(maxWait) {}
   TXMLMemoryBudget(const TXMLMemoryBudget&) = delete;
   TXMLMemoryBudget& operator=(const TXMLMemoryBudget&) = delete;
 
-  // Counts n bytes more when they fit; false leaves the count as it was.
+  // Counts n bytes more when they fit at once; false leaves the count as it was.
   bool TryTake(std::size_t n);
-  void Give(std::size_t n) { FUsed.fetch_sub(n, std::memory_order_relaxed); }
+  void Give(std::size_t n);
   std::size_t Used() const { return FUsed.load(std::memory_order_relaxed); }
   std::size_t Limit() const { return FLimit; }
 
+  // A call enters with n bytes: callers are let in strictly in the order they
+  // came, and wait while calls that entered earlier, or grow, hold the rest.
+  // False, holding nothing, when n is over the limit, when no call holds what
+  // is missing (nothing would come back), or when the wait runs out. On true
+  // the call holds n and *ticket names it until Leave.
+  bool Enter(std::size_t n, std::uint64_t* ticket);
+  // A call that entered needs n bytes more: at once when they are free, else
+  // it waits ahead of every caller not yet in while some other call runs.
+  // False when the wait runs out, or when every other call that holds memory
+  // waits to grow too and this is the latest of them to have entered: one of
+  // them has to give way, or none would ever go on.
+  bool Grow(std::size_t n, std::uint64_t ticket);
+  // The call ends and gives back the n bytes it still holds.
+  void Leave(std::size_t n, std::uint64_t ticket);
+  // Calls that have entered and not left; calls waiting to enter.
+  std::size_t Running() const;
+  std::size_t Waiting() const;
+
  private:
+  bool Fits(std::size_t n) const { return n <= FLimit && FUsed.load(std::memory_order_relaxed) <= FLimit - n; }
+  bool MayEnter(std::uint64_t ticket, std::size_t n) const;
+  bool MustGiveWay(std::uint64_t ticket) const;
+
   const std::size_t FLimit;
-  std::atomic<std::size_t> FUsed{0};
+  const std::chrono::milliseconds FMaxWait;
+  std::atomic<std::size_t> FUsed{0};  // changed under FLock only
+  mutable std::mutex FLock;
+  std::condition_variable FChanged;
+  std::uint64_t FNextTicket = 0;
+  std::vector<std::uint64_t> FQueue;    // callers waiting to enter, in order
+  std::vector<std::uint64_t> FGrowing;  // calls waiting to grow
+  std::size_t FRunning = 0;
 };
 
 // Counts the memory of every tree made on this thread while it lives (their
@@ -82,11 +124,14 @@ class TXMLMemoryBudget {
 // go beyond it throws "XML document is too large". Bounds nest: the innermost
 // one counts. Every tree made under a bound must be freed before it ends.
 // With a budget, the trees and every buffer charged here (documents read,
-// texts written) also count against it; whatever the bound still holds goes
-// back to the budget when the bound ends, however the call ended.
+// texts written) also count against it: the bound enters the budget with
+// reserve bytes (waiting its turn; it throws the message above when it may
+// not enter), uses them first and grows beyond them as the call needs; all
+// it holds goes back to the budget when the bound ends, however the call ended.
 class TXMLMemoryBound {
  public:
-  explicit TXMLMemoryBound(std::size_t limit = kXMLMaxCallMemory, TXMLMemoryBudget* budget = nullptr);
+  explicit TXMLMemoryBound(std::size_t limit = kXMLMaxCallMemory, TXMLMemoryBudget* budget = nullptr,
+                           std::size_t reserve = 0);
   ~TXMLMemoryBound();
   TXMLMemoryBound(const TXMLMemoryBound&) = delete;
   TXMLMemoryBound& operator=(const TXMLMemoryBound&) = delete;
@@ -101,6 +146,11 @@ class TXMLMemoryBound {
   std::size_t Peak() const { return FPeak; }
   // The most that was held from the budget at once: trees and charges.
   std::size_t SharedPeak() const { return FSharedPeak; }
+  // What it holds from the budget now, used or not.
+  std::size_t Reserved() const { return FReserved; }
+  // Gives back to the budget what it holds beyond what it uses now: the call
+  // knows it needs no more than that from here on.
+  void Settle();
 
   // A buffer of n bytes more (or fewer) for the budget alone, counted by the
   // bound in force on this thread; nothing without one. Charge throws the
@@ -115,9 +165,11 @@ class TXMLMemoryBound {
   TXMLMemoryBound* const FOuter;
   const std::size_t FLimit;
   TXMLMemoryBudget* const FBudget;
+  std::uint64_t FTicket = 0;
+  std::size_t FReserved = 0;  // held from the budget: FShared and what is still free of it
   std::size_t FUsed = 0;
   std::size_t FPeak = 0;
-  std::size_t FShared = 0;  // held from the budget: trees and charges
+  std::size_t FShared = 0;  // used of the budget: trees and charges
   std::size_t FSharedPeak = 0;
 };
 
@@ -138,8 +190,8 @@ class TXMLMemoryCharge {
     }
     FHeld = n;
   }
-  // Holds n bytes more: a buffer grows into new memory, and the allocator
-  // keeps the old for the thread until the call ends.
+  // Holds n bytes more: a buffer grows into new memory while the old is
+  // still there; the charge stays on the safe side until the call ends.
   void Add(std::size_t n) { Hold(FHeld + n); }
   // Leaves what it holds with the bound until the bound ends.
   void Keep() { FHeld = 0; }
@@ -320,7 +372,7 @@ class TXMLNode {
   // with a blank, has one blank written as a reference ("&#32;"); a text
   // without a byte is written only where more text follows it, as an empty
   // CDATA section, so that the element's text reads back empty.
-  std::string GetXML() const;
+  TXMLText GetXML() const;
   // "<?name attr="v" ?>" of one declaration node.
   std::string GetInstructionXML() const;
 
@@ -394,9 +446,9 @@ std::unique_ptr<TXMLNode> CreateWhole(std::string_view text);
 // A record of the tree that two trees share exactly when each of their nodes
 // has the same type, name and value, the same declarations and attributes,
 // and the same children, as GetXML writes them: a text without a byte is left
-// out, or counts as an empty CDATA section where more text follows it. Throws kXMLUnnamedElement for an element without a name, which
-// cannot be written. Counted as a buffer of the bound in force.
-std::string TreeImage(const TXMLNode* root);
+// out, or counts as an empty CDATA section where more text follows it. Throws
+// kXMLUnnamedElement for an element without a name, which cannot be written. Counted as a buffer of the bound in force.
+TXMLText TreeImage(const TXMLNode* root);
 // Throws kXMLNoReadBack unless text, read by CreateWhole, gives a tree of that
 // image.
 void CheckReadsBack(std::string_view text, std::string_view image);

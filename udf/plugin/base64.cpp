@@ -27,14 +27,14 @@ constexpr std::array<uint8_t, 256> kTable = MakeTable();
 
 }  // namespace
 
-std::string Base64Encode(std::string_view bytes) {
+TXMLText Base64Encode(std::string_view bytes) {
     const std::size_t groups = (bytes.size() + 2) / 3;
     const std::size_t chars = groups * 4;
     const std::size_t size = chars + chars / kLine * 2;
     TXMLMemoryCharge charge;
     charge.Hold(size);
     charge.Keep();
-    std::string out(size, '\0');
+    TXMLText out(size, '\0');
     char* o = out.data();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t left = bytes.size();
@@ -63,8 +63,8 @@ std::string Base64Encode(std::string_view bytes) {
     return out;
 }
 
-std::string Base64Decode(std::string_view text) {
-    std::string out;
+TXMLText Base64Decode(std::string_view text) {
+    TXMLText out;
     TXMLMemoryCharge charge;
     charge.Hold(text.size() / 4 * 3 + 3);
     charge.Keep();

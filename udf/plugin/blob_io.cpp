@@ -26,8 +26,8 @@ bool HasOutBlob(const TBlob* out) {
     return out != nullptr && out->BlobHandle != nullptr && out->PutSegment != nullptr;
 }
 
-std::optional<std::string> ReadBlobBytes(const TBlob& blob, std::size_t limit) {
-    std::string buf;
+std::optional<TXMLText> ReadBlobBytes(const TBlob& blob, std::size_t limit) {
+    TXMLText buf;
     if (blob.GetSegment == nullptr) return buf;
     // The claimed size only sizes the first buffer; one byte more lets the final
     // "nothing more" answer arrive without growing it.
@@ -62,11 +62,11 @@ std::optional<std::string> ReadBlobBytes(const TBlob& blob, std::size_t limit) {
     return buf;
 }
 
-std::optional<std::string> ReadBlobText(const TBlob& blob, std::size_t limit) {
+std::optional<TXMLText> ReadBlobText(const TBlob& blob, std::size_t limit) {
     auto bytes = ReadBlobBytes(blob, limit);
     if (bytes) {
         const auto nul = bytes->find('\0');
-        if (nul != std::string::npos) bytes->resize(nul);
+        if (nul != TXMLText::npos) bytes->resize(nul);
     }
     return bytes;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/xml_text.h"
+
 namespace zv::udf {
 
 // The most a blob parameter may hold; a larger one counts as no input at all, so a
@@ -28,10 +30,10 @@ bool HasOutBlob(const TBlob* out);
 
 // All bytes of the blob, or nothing when it holds more than `limit` bytes. Requests
 // never exceed the buffer taken, whatever the record's TotalSize says.
-std::optional<std::string> ReadBlobBytes(const TBlob& blob, std::size_t limit = kBlobReadLimit);
+std::optional<TXMLText> ReadBlobBytes(const TBlob& blob, std::size_t limit = kBlobReadLimit);
 
 // The blob's text: its bytes up to the first NUL; nothing when it is too large.
-std::optional<std::string> ReadBlobText(const TBlob& blob, std::size_t limit = kBlobReadLimit);
+std::optional<TXMLText> ReadBlobText(const TBlob& blob, std::size_t limit = kBlobReadLimit);
 
 // Writes the bytes in pieces the server's routine can take. An empty text is one
 // call with length 0.

@@ -55,17 +55,32 @@ std::size_t MemoryBudgetBytes(const char* mib);
 
 // Every guard below runs its work under one memory bound: the trees a call makes
 // hold at most kXMLMaxCallMemory together, and all it holds counts against the
-// process budget, so no statement can take the server's memory. A call over
-// either fails with "XML document is too large". The work frees its trees
-// before it returns; the bound gives the budget back however the call ends.
+// process budget, so no statement can take the server's memory. A call enters
+// the budget with what it expects to need (CallNeed) and waits its turn while
+// others hold it; it fails with "XML document is too large" only when it could
+// never fit, or when its wait runs out. The work frees its trees before it
+// returns; the bound gives the budget back however the call ends.
 
-// The memory bound of one call, on the process budget. The allocator keeps
-// freed memory for its thread to use again rather than give it back to the
-// system, so the calls of many server threads would keep far more than they
-// hold at once: a call that held much hands it back as it ends.
+// What a call works on: its documents are read, and parsed into trees.
+enum class CallKind {
+    Read,   // parsed once, only read (get, count, path, find)
+    Cut,    // parsed once, part of it written (sub)
+    Write,  // parsed, changed, written and read back (set, insert)
+    Pack,   // packed or unpacked, no tree
+};
+
+// What a call expects to hold at most, from the bytes of its documents: a
+// first reservation, which grows while the call runs should it need more.
+std::size_t CallNeed(CallKind kind, std::size_t bytes);
+// The bytes a blob parameter claims to hold (as far as they would be read).
+std::size_t BlobBytes(const TBlob* blob);
+// The bytes of a text parameter.
+std::size_t TextBytes(const char* text);
+
+// The memory bound of one call, on the process budget.
 class CallBound {
 public:
-    CallBound() : bound_(kXMLMaxCallMemory, &ProcessMemoryBudget()) {}
+    explicit CallBound(std::size_t need);
     ~CallBound();
     CallBound(const CallBound&) = delete;
     CallBound& operator=(const CallBound&) = delete;
@@ -74,12 +89,16 @@ private:
     TXMLMemoryBound bound_;
 };
 
+// The call has made what it needed most for: what it reserved beyond what it
+// holds now goes back to the calls that wait.
+void CallSettled();
+
 // Text results that report failures as their message.
 template <class Work>
-char* MessageResult(Work&& work) noexcept {
+char* MessageResult(std::size_t need, Work&& work) noexcept {
     try {
-        const CallBound bound;
-        std::optional<std::string> r = work();
+        const CallBound bound(need);
+        auto r = work();
         return r ? TextResult(*r) : nullptr;
     } catch (...) {
         try {
@@ -92,10 +111,10 @@ char* MessageResult(Work&& work) noexcept {
 
 // Text results that give no text on failure.
 template <class Work>
-char* NullOnErrorResult(Work&& work) noexcept {
+char* NullOnErrorResult(std::size_t need, Work&& work) noexcept {
     try {
-        const CallBound bound;
-        std::optional<std::string> r = work();
+        const CallBound bound(need);
+        auto r = work();
         return r ? TextResult(*r) : nullptr;
     } catch (...) {
         return nullptr;
@@ -104,9 +123,9 @@ char* NullOnErrorResult(Work&& work) noexcept {
 
 // Integer and double results: the type's zero on failure.
 template <class T, class Work>
-T ValueResult(Work&& work) noexcept {
+T ValueResult(std::size_t need, Work&& work) noexcept {
     try {
-        const CallBound bound;
+        const CallBound bound(need);
         return work();
     } catch (...) {
         return T{};
@@ -117,10 +136,10 @@ T ValueResult(Work&& work) noexcept {
 inline constexpr TISC_TIMESTAMP kZeroTimestamp{15018, 0};
 
 template <class Work>
-TISC_TIMESTAMP* TimestampValueResult(Work&& work) noexcept {
+TISC_TIMESTAMP* TimestampValueResult(std::size_t need, Work&& work) noexcept {
     TISC_TIMESTAMP value = kZeroTimestamp;
     try {
-        const CallBound bound;
+        const CallBound bound(need);
         value = work();
     } catch (...) {
         value = kZeroTimestamp;
@@ -139,11 +158,11 @@ inline void NoBlobResult(TBlob* out) noexcept {
 // failure (not reported) and bytes more than a blob input may hold (the
 // library could not read them back) give SQL NULL.
 template <class Work>
-void BlobResult(TBlob* out, Work&& work) noexcept {
+void BlobResult(TBlob* out, std::size_t need, Work&& work) noexcept {
     if (!HasOutBlob(out)) return NoBlobResult(out);
     try {
-        const CallBound bound;
-        std::optional<std::string> r = work();
+        const CallBound bound(need);
+        auto r = work();
         if (r && r->size() <= kBlobReadLimit) {
             WriteBlob(*out, *r);
             return;

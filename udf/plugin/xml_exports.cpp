@@ -13,7 +13,11 @@
 #include <string>
 
 using zv::TXMLNode;
+using zv::udf::BlobBytes;
 using zv::udf::BlobResult;
+using zv::udf::CallKind;
+using zv::udf::CallNeed;
+using zv::udf::CallSettled;
 using zv::udf::HasBlob;
 using zv::udf::HasBlob4;
 using zv::udf::HasOutBlob;
@@ -22,6 +26,7 @@ using zv::udf::NoBlobResult;
 using zv::udf::NullOnErrorResult;
 using zv::udf::ProcessSettings;
 using zv::udf::ReadBlobText;
+using zv::udf::TextBytes;
 using zv::udf::TimestampResult;
 using zv::udf::TimestampValueResult;
 using zv::udf::ValueResult;
@@ -30,6 +35,8 @@ using zv::udf::ValueText;
 namespace {
 
 using Text = std::optional<std::string>;
+// A whole document as a result: in memory that goes back to the system.
+using Document = std::optional<zv::TXMLText>;
 
 // A document as a function takes it: the text parameter where it stands (the
 // server keeps it for the call), or a blob's bytes read into memory of its own;
@@ -37,7 +44,7 @@ using Text = std::optional<std::string>;
 class Doc {
 public:
     explicit Doc(const char* text) : text_(text) {}
-    explicit Doc(Text bytes) : bytes_(std::move(bytes)) {
+    explicit Doc(Document bytes) : bytes_(std::move(bytes)) {
         if (bytes_) text_ = *bytes_;
     }
     // The view points into the object itself.
@@ -48,7 +55,7 @@ public:
     std::string_view operator*() const { return *text_; }
 
 private:
-    Text bytes_;
+    Document bytes_;
     std::optional<std::string_view> text_;
 };
 
@@ -58,11 +65,19 @@ Doc TextDocument(const char* doc) { return Doc(doc); }
 
 std::unique_ptr<TXMLNode> Parse(std::string_view doc) { return TXMLNode::Create(doc); }
 
+// A tree that is only read: the call holds no more from here on than it does
+// now, so what it reserved beyond that goes to the calls that wait.
+std::unique_ptr<TXMLNode> ParseToRead(std::string_view doc) {
+    auto root = TXMLNode::Create(doc);
+    CallSettled();
+    return root;
+}
+
 // The text of a changed tree, given only when it reads back as that tree; the
 // tree goes first, so the two are never held at once.
-std::string WrittenBack(std::unique_ptr<TXMLNode> root) {
-    std::string out = root->GetXML();
-    const std::string image = zv::TreeImage(root.get());
+zv::TXMLText WrittenBack(std::unique_ptr<TXMLNode> root) {
+    zv::TXMLText out = root->GetXML();
+    const zv::TXMLText image = zv::TreeImage(root.get());
     root.reset();
     zv::CheckReadsBack(out, image);
     return out;
@@ -72,7 +87,7 @@ std::string WrittenBack(std::unique_ptr<TXMLNode> root) {
 
 Text GetValue(const Doc& doc, const char* path) {
     if (!doc) return std::nullopt;
-    return Parse(*doc)->GetValue(path);
+    return ParseToRead(*doc)->GetValue(path);
 }
 
 int32_t GetInteger(const Doc& doc, const char* path) {
@@ -108,7 +123,7 @@ std::string NewDocument(std::string_view path) {
     return doc;
 }
 
-Text SetValue(const Doc& doc, const char* path, std::string_view value) {
+Document SetValue(const Doc& doc, const char* path, std::string_view value) {
     if (!doc) return std::nullopt;
     std::string_view text = *doc;
     std::string fresh;
@@ -132,7 +147,7 @@ std::string TimestampValue(const TISC_TIMESTAMP* v) {
 
 // ---- sub and insert ------------------------------------------------------------------
 
-Text Sub(const Doc& doc, const char* path) {
+Document Sub(const Doc& doc, const char* path) {
     if (!doc) return std::nullopt;
     auto root = Parse(*doc);
     const TXMLNode* node = root->SelectNode(path);
@@ -142,7 +157,7 @@ Text Sub(const Doc& doc, const char* path) {
 
 // The insert document is read only once the path has led to a node.
 template <class ReadInsert>
-Text Insert(const Doc& doc, const char* path, ReadInsert&& readInsert) {
+Document Insert(const Doc& doc, const char* path, ReadInsert&& readInsert) {
     if (!doc) return std::nullopt;
     auto root = zv::CreateWhole(*doc);
     TXMLNode* node = root->SelectNode(path);
@@ -166,7 +181,7 @@ zv::TXMLNodeList* ListOf(const TXMLNode* node, List which) {
 
 int32_t Count(const Doc& doc, const char* path, List which) {
     if (!doc) return 0;
-    auto root = Parse(*doc);
+    auto root = ParseToRead(*doc);
     const TXMLNode* node = root->SelectNode(path);
     if (node == nullptr) return 0;
     const auto* list = ListOf(node, which);
@@ -176,7 +191,7 @@ int32_t Count(const Doc& doc, const char* path, List which) {
 Text EntryPath(const Doc& doc, const char* path, const int32_t* indexParam, List which) {
     if (!doc) return std::nullopt;
     const int32_t index = indexParam ? *indexParam : 0;
-    auto root = Parse(*doc);
+    auto root = ParseToRead(*doc);
     const TXMLNode* node = root->SelectNode(path);
     if (node == nullptr) return std::string();
     const auto* list = ListOf(node, which);
@@ -189,7 +204,7 @@ Text EntryPath(const Doc& doc, const char* path, const int32_t* indexParam, List
 
 Text Find(const Doc& doc, const char* name, const char* attribute, const char* value) {
     if (!doc) return std::nullopt;
-    auto root = Parse(*doc);
+    auto root = ParseToRead(*doc);
     const TXMLNode* node = root->FindNode(name, ValueText(attribute), ValueText(value));
     return node ? node->GetPath("/") : std::string();
 }
@@ -200,209 +215,209 @@ Text Find(const Doc& doc, const char* name, const char* attribute, const char* v
 
 XML_EXPORT char* xmlbgets(TBlob* doc, const char* path) {
     if (!HasBlob4(doc) || path == nullptr) return nullptr;
-    return MessageResult([&] { return GetValue(BlobDocument(doc), path); });
+    return MessageResult(CallNeed(CallKind::Read, BlobBytes(doc)), [&] { return GetValue(BlobDocument(doc), path); });
 }
 
 XML_EXPORT int32_t xmlbgeti(TBlob* doc, const char* path) {
     if (!HasBlob4(doc) || path == nullptr) return 0;
-    return ValueResult<int32_t>([&] { return GetInteger(BlobDocument(doc), path); });
+    return ValueResult<int32_t>(CallNeed(CallKind::Read, BlobBytes(doc)), [&] { return GetInteger(BlobDocument(doc), path); });
 }
 
 XML_EXPORT double xmlbgetf(TBlob* doc, const char* path) {
     if (!HasBlob4(doc) || path == nullptr) return 0.0;
-    return ValueResult<double>([&] { return GetDouble(BlobDocument(doc), path); });
+    return ValueResult<double>(CallNeed(CallKind::Read, BlobBytes(doc)), [&] { return GetDouble(BlobDocument(doc), path); });
 }
 
 XML_EXPORT TISC_TIMESTAMP* xmlbgetd(TBlob* doc, const char* path) {
     if (!HasBlob4(doc) || path == nullptr) return TimestampResult(zv::udf::kZeroTimestamp);
-    return TimestampValueResult([&] { return GetTimestamp(BlobDocument(doc), path); });
+    return TimestampValueResult(CallNeed(CallKind::Read, BlobBytes(doc)), [&] { return GetTimestamp(BlobDocument(doc), path); });
 }
 
 XML_EXPORT char* xmlsgets(const char* doc, const char* path) {
     if (doc == nullptr || path == nullptr) return nullptr;
-    return MessageResult([&] { return GetValue(TextDocument(doc), path); });
+    return MessageResult(CallNeed(CallKind::Read, TextBytes(doc)), [&] { return GetValue(TextDocument(doc), path); });
 }
 
 XML_EXPORT int32_t xmlsgeti(const char* doc, const char* path) {
     if (doc == nullptr || path == nullptr) return 0;
-    return ValueResult<int32_t>([&] { return GetInteger(TextDocument(doc), path); });
+    return ValueResult<int32_t>(CallNeed(CallKind::Read, TextBytes(doc)), [&] { return GetInteger(TextDocument(doc), path); });
 }
 
 XML_EXPORT double xmlsgetf(const char* doc, const char* path) {
     if (doc == nullptr || path == nullptr) return 0.0;
-    return ValueResult<double>([&] { return GetDouble(TextDocument(doc), path); });
+    return ValueResult<double>(CallNeed(CallKind::Read, TextBytes(doc)), [&] { return GetDouble(TextDocument(doc), path); });
 }
 
 XML_EXPORT TISC_TIMESTAMP* xmlsgetd(const char* doc, const char* path) {
     if (doc == nullptr || path == nullptr) return TimestampResult(zv::udf::kZeroTimestamp);
-    return TimestampValueResult([&] { return GetTimestamp(TextDocument(doc), path); });
+    return TimestampValueResult(CallNeed(CallKind::Read, TextBytes(doc)), [&] { return GetTimestamp(TextDocument(doc), path); });
 }
 
 // ---- set into a blob -------------------------------------------------------------------
 
 XML_EXPORT void xmlbssetb(TBlob* doc, const char* path, const char* value, TBlob* out) {
     if (!HasBlob(doc) || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, [&] { return SetValue(BlobDocument(doc), path, ValueText(value)); });
+    BlobResult(out, CallNeed(CallKind::Write, BlobBytes(doc)), [&] { return SetValue(BlobDocument(doc), path, ValueText(value)); });
 }
 
 XML_EXPORT void xmlbisetb(TBlob* doc, const char* path, const int32_t* value, TBlob* out) {
     if (!HasBlob(doc) || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, [&] { return SetValue(BlobDocument(doc), path, IntegerValue(value)); });
+    BlobResult(out, CallNeed(CallKind::Write, BlobBytes(doc)), [&] { return SetValue(BlobDocument(doc), path, IntegerValue(value)); });
 }
 
 XML_EXPORT void xmlbfsetb(TBlob* doc, const char* path, const double* value, TBlob* out) {
     if (!HasBlob(doc) || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, [&] { return SetValue(BlobDocument(doc), path, DoubleValue(value)); });
+    BlobResult(out, CallNeed(CallKind::Write, BlobBytes(doc)), [&] { return SetValue(BlobDocument(doc), path, DoubleValue(value)); });
 }
 
 XML_EXPORT void xmlbdsetb(TBlob* doc, const char* path, const TISC_TIMESTAMP* value, TBlob* out) {
     if (!HasBlob(doc) || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, [&] { return SetValue(BlobDocument(doc), path, TimestampValue(value)); });
+    BlobResult(out, CallNeed(CallKind::Write, BlobBytes(doc)), [&] { return SetValue(BlobDocument(doc), path, TimestampValue(value)); });
 }
 
 XML_EXPORT void xmlsssetb(const char* doc, const char* path, const char* value, TBlob* out) {
     if (doc == nullptr || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, [&] { return SetValue(TextDocument(doc), path, ValueText(value)); });
+    BlobResult(out, CallNeed(CallKind::Write, TextBytes(doc)), [&] { return SetValue(TextDocument(doc), path, ValueText(value)); });
 }
 
 XML_EXPORT void xmlsisetb(const char* doc, const char* path, const int32_t* value, TBlob* out) {
     if (doc == nullptr || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, [&] { return SetValue(TextDocument(doc), path, IntegerValue(value)); });
+    BlobResult(out, CallNeed(CallKind::Write, TextBytes(doc)), [&] { return SetValue(TextDocument(doc), path, IntegerValue(value)); });
 }
 
 XML_EXPORT void xmlsfsetb(const char* doc, const char* path, const double* value, TBlob* out) {
     if (doc == nullptr || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, [&] { return SetValue(TextDocument(doc), path, DoubleValue(value)); });
+    BlobResult(out, CallNeed(CallKind::Write, TextBytes(doc)), [&] { return SetValue(TextDocument(doc), path, DoubleValue(value)); });
 }
 
 XML_EXPORT void xmlsdsetb(const char* doc, const char* path, const TISC_TIMESTAMP* value, TBlob* out) {
     if (doc == nullptr || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, [&] { return SetValue(TextDocument(doc), path, TimestampValue(value)); });
+    BlobResult(out, CallNeed(CallKind::Write, TextBytes(doc)), [&] { return SetValue(TextDocument(doc), path, TimestampValue(value)); });
 }
 
 // ---- set into a text ----------------------------------------------------------------------
 
 XML_EXPORT char* xmlsssets(const char* doc, const char* path, const char* value) {
     if (doc == nullptr || path == nullptr) return nullptr;
-    return MessageResult([&] { return SetValue(TextDocument(doc), path, ValueText(value)); });
+    return MessageResult(CallNeed(CallKind::Write, TextBytes(doc)), [&] { return SetValue(TextDocument(doc), path, ValueText(value)); });
 }
 
 XML_EXPORT char* xmlsisets(const char* doc, const char* path, const int32_t* value) {
     if (doc == nullptr || path == nullptr) return nullptr;
-    return MessageResult([&] { return SetValue(TextDocument(doc), path, IntegerValue(value)); });
+    return MessageResult(CallNeed(CallKind::Write, TextBytes(doc)), [&] { return SetValue(TextDocument(doc), path, IntegerValue(value)); });
 }
 
 XML_EXPORT char* xmlsfsets(const char* doc, const char* path, const double* value) {
     if (doc == nullptr || path == nullptr) return nullptr;
-    return MessageResult([&] { return SetValue(TextDocument(doc), path, DoubleValue(value)); });
+    return MessageResult(CallNeed(CallKind::Write, TextBytes(doc)), [&] { return SetValue(TextDocument(doc), path, DoubleValue(value)); });
 }
 
 XML_EXPORT char* xmlsdsets(const char* doc, const char* path, const TISC_TIMESTAMP* value) {
     if (doc == nullptr || path == nullptr) return nullptr;
-    return MessageResult([&] { return SetValue(TextDocument(doc), path, TimestampValue(value)); });
+    return MessageResult(CallNeed(CallKind::Write, TextBytes(doc)), [&] { return SetValue(TextDocument(doc), path, TimestampValue(value)); });
 }
 
 // ---- sub ------------------------------------------------------------------------------------
 
 XML_EXPORT void xmlbsubb(TBlob* doc, const char* path, TBlob* out) {
     if (!HasBlob4(doc) || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, [&] { return Sub(BlobDocument(doc), path); });
+    BlobResult(out, CallNeed(CallKind::Cut, BlobBytes(doc)), [&] { return Sub(BlobDocument(doc), path); });
 }
 
 XML_EXPORT char* xmlbsubs(TBlob* doc, const char* path) {
     if (!HasBlob4(doc) || path == nullptr) return nullptr;
-    return NullOnErrorResult([&] { return Sub(BlobDocument(doc), path); });
+    return NullOnErrorResult(CallNeed(CallKind::Cut, BlobBytes(doc)), [&] { return Sub(BlobDocument(doc), path); });
 }
 
 XML_EXPORT char* xmlssubs(const char* doc, const char* path) {
     if (doc == nullptr || path == nullptr) return nullptr;
-    return NullOnErrorResult([&] { return Sub(TextDocument(doc), path); });
+    return NullOnErrorResult(CallNeed(CallKind::Cut, TextBytes(doc)), [&] { return Sub(TextDocument(doc), path); });
 }
 
 // ---- insert -----------------------------------------------------------------------------------
 
 XML_EXPORT void xmlbbinsb(TBlob* doc, TBlob* ins, const char* path, TBlob* out) {
     if (!HasBlob4(doc) || !HasBlob4(ins) || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, [&] { return Insert(BlobDocument(doc), path, [&] { return BlobDocument(ins); }); });
+    BlobResult(out, CallNeed(CallKind::Write, BlobBytes(doc) + BlobBytes(ins)), [&] { return Insert(BlobDocument(doc), path, [&] { return BlobDocument(ins); }); });
 }
 
 XML_EXPORT void xmlbsinsb(TBlob* doc, const char* ins, const char* path, TBlob* out) {
     if (!HasBlob4(doc) || ins == nullptr || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, [&] { return Insert(BlobDocument(doc), path, [&] { return TextDocument(ins); }); });
+    BlobResult(out, CallNeed(CallKind::Write, BlobBytes(doc) + TextBytes(ins)), [&] { return Insert(BlobDocument(doc), path, [&] { return TextDocument(ins); }); });
 }
 
 XML_EXPORT void xmlssinsb(const char* doc, const char* ins, const char* path, TBlob* out) {
     if (doc == nullptr || ins == nullptr || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, [&] { return Insert(TextDocument(doc), path, [&] { return TextDocument(ins); }); });
+    BlobResult(out, CallNeed(CallKind::Write, TextBytes(doc) + TextBytes(ins)), [&] { return Insert(TextDocument(doc), path, [&] { return TextDocument(ins); }); });
 }
 
 XML_EXPORT char* xmlbbinss(TBlob* doc, TBlob* ins, const char* path) {
     if (!HasBlob4(doc) || !HasBlob4(ins) || path == nullptr) return nullptr;
-    return NullOnErrorResult([&] { return Insert(BlobDocument(doc), path, [&] { return BlobDocument(ins); }); });
+    return NullOnErrorResult(CallNeed(CallKind::Write, BlobBytes(doc) + BlobBytes(ins)), [&] { return Insert(BlobDocument(doc), path, [&] { return BlobDocument(ins); }); });
 }
 
 XML_EXPORT char* xmlbsinss(TBlob* doc, const char* ins, const char* path) {
     if (!HasBlob4(doc) || ins == nullptr || path == nullptr) return nullptr;
-    return NullOnErrorResult([&] { return Insert(BlobDocument(doc), path, [&] { return TextDocument(ins); }); });
+    return NullOnErrorResult(CallNeed(CallKind::Write, BlobBytes(doc) + TextBytes(ins)), [&] { return Insert(BlobDocument(doc), path, [&] { return TextDocument(ins); }); });
 }
 
 XML_EXPORT char* xmlssinss(const char* doc, const char* ins, const char* path) {
     if (doc == nullptr || ins == nullptr || path == nullptr) return nullptr;
-    return NullOnErrorResult([&] { return Insert(TextDocument(doc), path, [&] { return TextDocument(ins); }); });
+    return NullOnErrorResult(CallNeed(CallKind::Write, TextBytes(doc) + TextBytes(ins)), [&] { return Insert(TextDocument(doc), path, [&] { return TextDocument(ins); }); });
 }
 
 // ---- count ----------------------------------------------------------------------------------------
 
 XML_EXPORT int32_t xmlbncnt(TBlob* doc, const char* path) {
     if (!HasBlob4(doc) || path == nullptr) return 0;
-    return ValueResult<int32_t>([&] { return Count(BlobDocument(doc), path, List::Children); });
+    return ValueResult<int32_t>(CallNeed(CallKind::Read, BlobBytes(doc)), [&] { return Count(BlobDocument(doc), path, List::Children); });
 }
 
 XML_EXPORT int32_t xmlsncnt(const char* doc, const char* path) {
     if (doc == nullptr || path == nullptr) return 0;
-    return ValueResult<int32_t>([&] { return Count(TextDocument(doc), path, List::Children); });
+    return ValueResult<int32_t>(CallNeed(CallKind::Read, TextBytes(doc)), [&] { return Count(TextDocument(doc), path, List::Children); });
 }
 
 XML_EXPORT int32_t xmlbacnt(TBlob* doc, const char* path) {
     if (!HasBlob4(doc) || path == nullptr) return 0;
-    return ValueResult<int32_t>([&] { return Count(BlobDocument(doc), path, List::Attributes); });
+    return ValueResult<int32_t>(CallNeed(CallKind::Read, BlobBytes(doc)), [&] { return Count(BlobDocument(doc), path, List::Attributes); });
 }
 
 XML_EXPORT int32_t xmlsacnt(const char* doc, const char* path) {
     if (doc == nullptr || path == nullptr) return 0;
-    return ValueResult<int32_t>([&] { return Count(TextDocument(doc), path, List::Attributes); });
+    return ValueResult<int32_t>(CallNeed(CallKind::Read, TextBytes(doc)), [&] { return Count(TextDocument(doc), path, List::Attributes); });
 }
 
 // ---- path -------------------------------------------------------------------------------------------
 
 XML_EXPORT char* xmlbnpath(TBlob* doc, const char* path, const int32_t* index) {
     if (!HasBlob4(doc) || path == nullptr) return nullptr;
-    return MessageResult([&] { return EntryPath(BlobDocument(doc), path, index, List::Children); });
+    return MessageResult(CallNeed(CallKind::Read, BlobBytes(doc)), [&] { return EntryPath(BlobDocument(doc), path, index, List::Children); });
 }
 
 XML_EXPORT char* xmlsnpath(const char* doc, const char* path, const int32_t* index) {
     if (doc == nullptr || path == nullptr) return nullptr;
-    return MessageResult([&] { return EntryPath(TextDocument(doc), path, index, List::Children); });
+    return MessageResult(CallNeed(CallKind::Read, TextBytes(doc)), [&] { return EntryPath(TextDocument(doc), path, index, List::Children); });
 }
 
 XML_EXPORT char* xmlbapath(TBlob* doc, const char* path, const int32_t* index) {
     if (!HasBlob4(doc) || path == nullptr) return nullptr;
-    return MessageResult([&] { return EntryPath(BlobDocument(doc), path, index, List::Attributes); });
+    return MessageResult(CallNeed(CallKind::Read, BlobBytes(doc)), [&] { return EntryPath(BlobDocument(doc), path, index, List::Attributes); });
 }
 
 XML_EXPORT char* xmlsapath(const char* doc, const char* path, const int32_t* index) {
     if (doc == nullptr || path == nullptr) return nullptr;
-    return MessageResult([&] { return EntryPath(TextDocument(doc), path, index, List::Attributes); });
+    return MessageResult(CallNeed(CallKind::Read, TextBytes(doc)), [&] { return EntryPath(TextDocument(doc), path, index, List::Attributes); });
 }
 
 // ---- find ---------------------------------------------------------------------------------------------
 
 XML_EXPORT char* xmlbfind(TBlob* doc, const char* name, const char* attribute, const char* value) {
     if (!HasBlob4(doc) || name == nullptr) return nullptr;
-    return MessageResult([&] { return Find(BlobDocument(doc), name, attribute, value); });
+    return MessageResult(CallNeed(CallKind::Read, BlobBytes(doc)), [&] { return Find(BlobDocument(doc), name, attribute, value); });
 }
 
 XML_EXPORT char* xmlsfind(const char* doc, const char* name, const char* attribute, const char* value) {
     if (doc == nullptr || name == nullptr) return nullptr;
-    return MessageResult([&] { return Find(TextDocument(doc), name, attribute, value); });
+    return MessageResult(CallNeed(CallKind::Read, TextBytes(doc)), [&] { return Find(TextDocument(doc), name, attribute, value); });
 }

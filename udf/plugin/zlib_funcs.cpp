@@ -51,10 +51,10 @@ struct InflateStream {
 
 }  // namespace
 
-std::string CompressToBase64(std::string_view bytes) {
+TXMLText CompressToBase64(std::string_view bytes) {
     thread_local DeflateState state;
     z_stream& z = state.Fresh();
-    std::string packed;
+    TXMLText packed;
     // Every buffer counts against the memory of the call while the call lives.
     TXMLMemoryCharge charge;
     charge.Hold(deflateBound(&z, static_cast<uLong>(bytes.size())));
@@ -90,10 +90,10 @@ std::string CompressToBase64(std::string_view bytes) {
     return Base64Encode(packed);
 }
 
-std::string Inflate(std::string_view stream, std::size_t limit) {
+TXMLText Inflate(std::string_view stream, std::size_t limit) {
     if (stream.empty()) return {};
     InflateStream s;
-    std::string out;
+    TXMLText out;
     TXMLMemoryCharge charge;
     const std::size_t first = std::min(limit + 1, std::max<std::size_t>(16384, stream.size() * 4));
     charge.Hold(first);
@@ -133,7 +133,7 @@ std::string Inflate(std::string_view stream, std::size_t limit) {
     return out;
 }
 
-std::string DecompressFromBase64(std::string_view text, std::size_t limit) {
+TXMLText DecompressFromBase64(std::string_view text, std::size_t limit) {
     return Inflate(Base64Decode(text), limit);
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/xml_text.h"
+
 namespace zv::udf {
 
 // The most a compressed text may unpack to; more counts as damaged data, so a small
@@ -20,14 +22,14 @@ public:
 };
 
 // The bytes as one zlib stream at the default level, written as base64.
-std::string CompressToBase64(std::string_view bytes);
+TXMLText CompressToBase64(std::string_view bytes);
 
 // All bytes of the zlib stream that the base64 text carries (NUL bytes included);
 // bytes after the end of the stream are ignored. A text without base64 characters
 // gives the empty result. Throws EZipError for damaged data.
-std::string DecompressFromBase64(std::string_view text, std::size_t limit = kMaxInflated);
+TXMLText DecompressFromBase64(std::string_view text, std::size_t limit = kMaxInflated);
 
 // The zlib part alone, on already decoded bytes.
-std::string Inflate(std::string_view stream, std::size_t limit = kMaxInflated);
+TXMLText Inflate(std::string_view stream, std::size_t limit = kMaxInflated);
 
 }  // namespace zv::udf
