@@ -127,3 +127,34 @@ fb_database() {
   isql "$DB" -i "$PREFIX/share/zorvena/udf/xml.sql" > "$ROOT/declare.log" 2>&1 ||
     fail "declaring the functions: $(cat "$ROOT/declare.log")"
 }
+
+# Documents that go to the server packed, in pieces that fit text parameters:
+# SQL that unpacks them there (sunzipb('...') || ...).
+#   fb_fields_document <size>  one element per field, exactly size bytes:
+#     <doc><row><id>..</id><name>..</name><sum>..</sum><date>..</date></row>...<last>end</last></doc>;
+#     prints the root's number of children, a blank, then the SQL
+#   fb_tiny_document           some 3.3 million tiny elements in 16 MiB, whose
+#     tree would take about a gigabyte: no call can take it
+fb_fields_document() {
+  python3 - "$1" <<'PY'
+import base64, sys, zlib
+size = int(sys.argv[1])
+row = b'<row><id>1234567</id><name>Film name</name><sum>250,00</sum><date>01.02.2026</date></row>'
+head, tail = b'<doc>', b'<last>end</last></doc>'
+rows = (size - len(head) - len(tail)) // len(row)
+doc = head + row * rows + b'<p>' + b'x' * (size - len(head) - len(tail) - rows * len(row) - 7) + b'</p>' + tail
+assert len(doc) == size
+piece = 1 << 20
+print(rows + 2, " || ".join("sunzipb('%s')" % base64.b64encode(zlib.compress(doc[i:i + piece], 9)).decode()
+                            for i in range(0, size, piece)))
+PY
+}
+fb_tiny_document() {
+  python3 - <<'PY'
+import base64, zlib
+doc = b'<r>' + b'x<a/>' * (((16 << 20) - 7) // 5) + b'</r>'
+piece = 1 << 20
+print(" || ".join("sunzipb('%s')" % base64.b64encode(zlib.compress(doc[i:i + piece], 9)).decode()
+                  for i in range(0, len(doc), piece)))
+PY
+}

@@ -17,31 +17,11 @@ rss_mib() { awk '$1 == "VmRSS:" {print int($2 / 1024)}' "/proc/$SERVER_PID/statu
 hwm_mib() { awk '$1 == "VmHWM:" {print int($2 / 1024)}' "/proc/$SERVER_PID/status"; }
 now_ms() { date +%s%3N; }
 
-# A document of one element per field, packed so that it fits text parameters:
-# <doc><row><id>..</id><name>..</name><sum>..</sum><date>..</date></row>...<last>end</last></doc>
+# The SQL of a document of one element per field, size bytes (fb_fields_document).
 packed_rows() {
-  python3 - "$1" <<'PY'
-import base64, sys, zlib
-size = int(sys.argv[1])
-row = b'<row><id>1234567</id><name>Film name</name><sum>250,00</sum><date>01.02.2026</date></row>'
-head, tail = b'<doc>', b'<last>end</last></doc>'
-rows = (size - len(head) - len(tail)) // len(row)
-doc = head + row * rows + b'<p>' + b'x' * (size - len(head) - len(tail) - rows * len(row) - 7) + b'</p>' + tail
-assert len(doc) == size
-piece = 1 << 20
-print(" || ".join("sunzipb('%s')" % base64.b64encode(zlib.compress(doc[i:i + piece], 9)).decode()
-                  for i in range(0, size, piece)))
-PY
-}
-# Some 3.3 million tiny elements in 16 MiB: no call can take it.
-packed_tiny() {
-  python3 - <<'PY'
-import base64, zlib
-doc = b'<r>' + b'x<a/>' * (((16 << 20) - 7) // 5) + b'</r>'
-piece = 1 << 20
-print(" || ".join("sunzipb('%s')" % base64.b64encode(zlib.compress(doc[i:i + piece], 9)).decode()
-                  for i in range(0, len(doc), piece)))
-PY
+  local out
+  out=$(fb_fields_document "$1")
+  echo "${out#* }"
 }
 
 make_table() {
@@ -50,7 +30,7 @@ make_table() {
     echo "commit;"
     echo "insert into DOCS values (12, $(packed_rows $((12 << 20))));"
     echo "insert into DOCS values (4, $(packed_rows $((4 << 20))));"
-    echo "insert into DOCS values (0, $(packed_tiny));"
+    echo "insert into DOCS values (0, $(fb_tiny_document));"
     echo "commit;"
     echo "set list on;"
     echo "select count(*) as STORED from DOCS where octet_length(DOC) >= $((4 << 20));"

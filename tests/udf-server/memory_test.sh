@@ -38,29 +38,9 @@ PY
 )
 # And one of some 3.3 million tiny elements: its tree would take about a
 # gigabyte, far over the bound of one call.
-TINY=$(python3 - <<'PY'
-import base64, zlib
-limit = 16 << 20
-doc = b'<r>' + b'x<a/>' * ((limit - 7) // 5) + b'</r>'
-quarter = (len(doc) + 3) // 4
-print(" || ".join("sunzipb('%s')" % base64.b64encode(zlib.compress(doc[i:i + quarter], 9)).decode()
-                  for i in range(0, len(doc), quarter)))
-PY
-)
+TINY=$(fb_tiny_document)
 # A 16 MiB document of one element per field, 16,777,056 bytes.
-FIELDS=$(python3 - <<'PY'
-import base64, zlib
-size = 16777056
-row = b'<row><id>1234567</id><name>Film name</name><sum>250,00</sum><date>01.02.2026</date></row>'
-head, tail = b'<doc>', b'<last>end</last></doc>'
-rows = (size - len(head) - len(tail)) // len(row)
-doc = head + row * rows + b'<p>' + b'x' * (size - len(head) - len(tail) - rows * len(row) - 7) + b'</p>' + tail
-assert len(doc) == size
-piece = 1 << 20
-print(rows + 2, " || ".join("sunzipb('%s')" % base64.b64encode(zlib.compress(doc[i:i + piece], 9)).decode()
-                            for i in range(0, size, piece)))
-PY
-)
+FIELDS=$(fb_fields_document 16777056)
 FIELD_CHILDREN=${FIELDS%% *}
 FIELDS=${FIELDS#* }
 {
