@@ -63,6 +63,13 @@ protected:
     {
         return scalar(u("select count(*) from SELE_TICKETS where %1").arg(u(where))).toInt();
     }
+    // Three new sales in row 1, on places 1, 2 and 3, not yet saved.
+    static void addThreeOnPlacesOneToThree(TInputSeansData* w)
+    {
+        w->DM().actnThreeTicets->trigger();
+        for (int r = 1; r <= 3; ++r)
+            rows(w).setText(r, tcPlace, QString::number(r));
+    }
     void setForms(const char* use, const char* seria, int number)
     {
         zv::TIniFile ini(settingsFile());
@@ -517,9 +524,7 @@ TEST_F(Tickets, AFailingInsertKeepsTheMarkAndTheRowNew)
 TEST_F(Tickets, ASaleRefusedMidwayIsStoredOnceByTheNextSave)
 {
     TInputSeansData* w = openOnSeance();
-    w->DM().actnThreeTicets->trigger();
-    for (int r = 1; r <= 3; ++r)
-        rows(w).setText(r, tcPlace, QString::number(r));
+    addThreeOnPlacesOneToThree(w);
     exec("create trigger TEST_REFUSE for SELE_TICKETS active before insert or update as begin "
          "if (new.PLACEY = 2) then exception ZV_ERROR 'Место 2 занято'; end");
     w->DM().actnSaveTickets->trigger();
@@ -553,9 +558,7 @@ TEST_F(Tickets, ASaleRefusedMidwayIsStoredOnceByTheNextSave)
 TEST_F(Tickets, AnUpdateRefusedMidwayKeepsTheSaleAndTheNextSaveUpdatesIt)
 {
     TInputSeansData* w = openOnSeance();
-    w->DM().actnThreeTicets->trigger();
-    for (int r = 1; r <= 3; ++r)
-        rows(w).setText(r, tcPlace, QString::number(r));
+    addThreeOnPlacesOneToThree(w);
     w->DM().actnSaveTickets->trigger();
     ASSERT_EQ(count(), 3);
     const std::int64_t sale2 = rows(w).saleId(2);
@@ -735,9 +738,7 @@ TEST_F(Tickets, DeleteSeveralRowsKeepsOneEmptyRowOnlyWhenNothingIsLeft)
 TEST_F(Tickets, ADeletionRefusedAmongSeveralKeepsExactlyThatRow)
 {
     TInputSeansData* w = openOnSeance();
-    w->DM().actnThreeTicets->trigger();
-    for (int r = 1; r <= 3; ++r)
-        rows(w).setText(r, tcPlace, QString::number(r));
+    addThreeOnPlacesOneToThree(w);
     w->DM().actnSaveTickets->trigger();
     const std::int64_t refused = rows(w).saleId(2);
     exec("create trigger TEST_REFUSE for SELE_TICKETS active before delete as begin "
@@ -916,9 +917,7 @@ TEST_F(Tickets, HideReturnedAsksBeforeDroppingUnsavedRows)
 TEST_F(Tickets, HidingReturnsListsExactlyTheSalesThatStand)
 {
     TInputSeansData* w = openOnSeance();
-    w->DM().actnThreeTicets->trigger();
-    for (int r = 1; r <= 3; ++r)
-        rows(w).setText(r, tcPlace, QString::number(r));
+    addThreeOnPlacesOneToThree(w);
     w->DM().actnSaveTickets->trigger();
     const std::int64_t s1 = rows(w).saleId(1), s2 = rows(w).saleId(2), s3 = rows(w).saleId(3);
     w->TGrid()->setCurrentRow(2);

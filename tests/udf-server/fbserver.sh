@@ -158,3 +158,20 @@ print(" || ".join("sunzipb('%s')" % base64.b64encode(zlib.compress(doc[i:i + pie
                   for i in range(0, len(doc), piece)))
 PY
 }
+
+# fb_store_documents MIN COUNT: the table DOCS (ID, DOC) in $DB with a row for
+# each line "ID SQL" of standard input; fails unless COUNT of them hold at
+# least MIN bytes.
+fb_store_documents() {
+  local min=$1 count=$2 id sql
+  {
+    echo "create table DOCS (ID integer not null primary key, DOC blob sub_type text character set win1251);"
+    echo "commit;"
+    while read -r id sql; do echo "insert into DOCS values ($id, $sql);"; done
+    echo "commit;"
+    echo "set list on;"
+    echo "select count(*) as STORED from DOCS where octet_length(DOC) >= $min;"
+  } > "$ROOT/table.sql"
+  isql -ch WIN1251 "$DB" -i "$ROOT/table.sql" > "$ROOT/table.log" 2>&1 || fail "table: $(cat "$ROOT/table.log")"
+  grep -Eq "^STORED +$count$" "$ROOT/table.log" || fail "documents not stored: $(cat "$ROOT/table.log")"
+}

@@ -25,18 +25,11 @@ packed_rows() {
 }
 
 make_table() {
-  {
-    echo "create table DOCS (ID integer not null primary key, DOC blob sub_type text character set win1251);"
-    echo "commit;"
-    echo "insert into DOCS values (12, $(packed_rows $((12 << 20))));"
-    echo "insert into DOCS values (4, $(packed_rows $((4 << 20))));"
-    echo "insert into DOCS values (0, $(fb_tiny_document));"
-    echo "commit;"
-    echo "set list on;"
-    echo "select count(*) as STORED from DOCS where octet_length(DOC) >= $((4 << 20));"
-  } > "$ROOT/table.sql"
-  isql -ch WIN1251 "$DB" -i "$ROOT/table.sql" > "$ROOT/table.log" 2>&1 || fail "table: $(cat "$ROOT/table.log")"
-  grep -Eq "^STORED +3$" "$ROOT/table.log" || fail "documents not stored: $(cat "$ROOT/table.log")"
+  fb_store_documents $((4 << 20)) 3 < <(
+    echo "12 $(packed_rows $((12 << 20)))"
+    echo "4 $(packed_rows $((4 << 20)))"
+    echo "0 $(fb_tiny_document)"
+  )
 }
 
 # One attachment: n gets of doc/last (r/a on the tiny one) on document id.

@@ -43,18 +43,11 @@ TINY=$(fb_tiny_document)
 FIELDS=$(fb_fields_document 16777056)
 FIELD_CHILDREN=${FIELDS%% *}
 FIELDS=${FIELDS#* }
-{
-  echo "create table DOCS (ID integer not null primary key, DOC blob sub_type text character set win1251);"
-  echo "commit;"
-  for id in $(seq "$ATTACHMENTS"); do echo "insert into DOCS values ($id, $PACKED);"; done
-  echo "insert into DOCS values (0, $TINY);"
-  echo "insert into DOCS values (-1, $FIELDS);"
-  echo "commit;"
-  echo "set list on;"
-  echo "select count(*) as STORED from DOCS where octet_length(DOC) >= $((16 << 20)) - 7;"
-} > "$ROOT/table.sql"
-isql -ch WIN1251 "$DB" -i "$ROOT/table.sql" > "$ROOT/table.log" 2>&1 || fail "table: $(cat "$ROOT/table.log")"
-grep -Eq "^STORED +$((ATTACHMENTS + 1))$" "$ROOT/table.log" || fail "documents not stored: $(cat "$ROOT/table.log")"
+fb_store_documents $(((16 << 20) - 7)) $((ATTACHMENTS + 1)) < <(
+  for id in $(seq "$ATTACHMENTS"); do echo "$id $PACKED"; done
+  echo "0 $TINY"
+  echo "-1 $FIELDS"
+)
 
 # The document of one element per field, alone on the idle server.
 cat > "$ROOT/fields.sql" <<SQL

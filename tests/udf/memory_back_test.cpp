@@ -3,25 +3,17 @@
 #include "exports.h"
 #include "fake_blob.h"
 #include "results.h"
+#include "process_memory.h"
 #include "text_result.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace zv::udf::test {
 namespace {
-
-long ResidentMiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
-    return -1;
-}
 
 TEST(MemoryBack, CallsOnManyThreadsGiveTheirBuffersBack) {
     const std::string row = "<row><id>1234567</id><name>Film name</name><sum>250,00</sum></row>";
@@ -36,7 +28,7 @@ TEST(MemoryBack, CallsOnManyThreadsGiveTheirBuffersBack) {
         docs.emplace_back(t % 2 ? broken : doc);
         zs.emplace_back(packed);
     }
-    const long before = ResidentMiB();
+    const long before = StatusMiB("VmRSS:");
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&, t] {
@@ -53,7 +45,7 @@ TEST(MemoryBack, CallsOnManyThreadsGiveTheirBuffersBack) {
             }
         });
     for (auto& t : threads) t.join();
-    const long after = ResidentMiB();
+    const long after = StatusMiB("VmRSS:");
     std::printf("resident memory: %ld MiB before the calls, %ld MiB after\n", before, after);
     EXPECT_LE(after, before + 16);
     EXPECT_EQ(ProcessMemoryBudget().Used(), 0u);

@@ -1,12 +1,12 @@
 // The module as the database server runs it: declared by udf/xml.sql, called from
 // SQL on an embedded engine whose root folder lets it load the built xml.so.
 #include "fb_harness.h"
+#include "process_memory.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -459,15 +459,6 @@ TEST_F(Sql, CreatedNamesBeginAsXmlNames) {
     EXPECT_EQ(Text("xmlsssets('<r><1b/></r>', 'r/1b', 'v')"), "<r><1b>v</1b></r>");
 }
 
-// The process's peak resident memory in MiB.
-long PeakMiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
-    return -1;
-}
-
 // Every kind of call on 16 MiB documents, through the embedded engine: the
 // process (engine, test and its copies of the documents) stays under 600 MiB.
 TEST_F(Sql, SixteenMiBDocumentsKeepTheProcessUnder600MiB) {
@@ -503,7 +494,7 @@ TEST_F(Sql, SixteenMiBDocumentsKeepTheProcessUnder600MiB) {
         EXPECT_TRUE(One("xmlbsubb(?, 'r')", {d}).bytes == rows);
         EXPECT_TRUE(One("xmlbbinsb(?, ?, 'r')", {d, d}).null);
     }
-    const long peak = PeakMiB();
+    const long peak = test::StatusMiB("VmHWM:");
     std::printf("peak process memory: %ld MiB\n", peak);
     RecordProperty("peak_mib", static_cast<int>(peak));
     EXPECT_GT(peak, 0);
