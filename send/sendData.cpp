@@ -281,8 +281,9 @@ void WriteFilterKeys(const QString& settingsFile, TXmlFilter filter)
         k.growth = k.value.size() - (k.old == missing ? -(k.name.size() + 2) : k.old.size());
         keys.push_back(std::move(k));
     }
-    // The keys whose text grows go first: once the file has grown, the others need no more
-    // room, so a file that cannot grow refuses the first write and keeps the filter whole.
+    // The keys that lengthen the file most go first. A change between two filters turns one
+    // "true" into "false" and one "false" into "true": only its first write needs room, so a
+    // file that cannot grow refuses that one and keeps its filter whole.
     std::stable_sort(keys.begin(), keys.end(), [](const TKey& a, const TKey& b) { return a.growth > b.growth; });
     std::size_t written = 0;
     try {
@@ -290,7 +291,7 @@ void WriteFilterKeys(const QString& settingsFile, TXmlFilter filter)
             ini.WriteString(section, keys[written].name, keys[written].value);
     } catch (...) {
         // Half a filter would open the next window on another one: the keys already written
-        // go back, as far as the file lets them (they need no more room than it held).
+        // go back, as far as the file lets them.
         while (written-- > 0) {
             const TKey& k = keys[written];
             try {
