@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything once more with AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-asan/ and runs the whole ctest suite there; any report fails the run.
-# Usually started as `bash scripts/test.sh --sanitize`; ZV_JOBS=n limits the parallel jobs.
+# Usually started as `bash scripts/test.sh --sanitize`; ZV_JOBS=n limits the parallel jobs
+# (default: every core).
 #
 # Left out of this pass:
 #  - the fuzz targets: the plain build already runs them instrumented (ASan + UBSan);
@@ -18,6 +19,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${ZV_JOBS:-$(nproc)}
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "ZV_JOBS must be a whole number above 0, not '$jobs'" >&2; exit 2; }
 
 bash scripts/install-deps.sh
 san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"

@@ -3,12 +3,15 @@
 # server plug-in and fuzz targets) through ctest.
 # --sanitize: the same suite in an AddressSanitizer + UndefinedBehaviorSanitizer build
 # (build-asan/, see scripts/sanitize.sh).
+# ZV_JOBS=n limits the parallel jobs of the build and of ctest (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${ZV_JOBS:-$(nproc)}
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "ZV_JOBS must be a whole number above 0, not '$jobs'" >&2; exit 2; }
 if [ "${1:-}" = "--sanitize" ]; then
   exec bash scripts/sanitize.sh
 fi
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 cd build
-ctest --output-on-failure -j"$(nproc)" --timeout 1200
+ctest --output-on-failure -j"$jobs" --timeout 1200

@@ -39,10 +39,19 @@ TSendDM::TSendDM(TChildWindow* owner)
     actnUnCheckAllXML = make("actnUnCheckAllXML", "Снять отметки", -1, &TSendDM::actnUnCheckAllXMLExecute);
     actnInvertCheckXML =
         make("actnInvertCheckXML", "Инвертировать отметки", -1, &TSendDM::actnInvertCheckXMLExecute);
-    actnAllXML = make("actnAllXML", "все XML-файлы", -1, &TSendDM::actnAllXMLExecute);
-    actnOnlySendXML = make("actnOnlySendXML", "только отправленные", -1, &TSendDM::actnOnlySendXMLExecute);
-    actnOnlyNotSendXML =
-        make("actnOnlyNotSendXML", "только неотправленные", -1, &TSendDM::actnOnlyNotSendXMLExecute);
+    // A filter item has toggled itself when its handler runs; the handler learns from the
+    // click what it showed before, to show that again when the filter cannot be kept.
+    auto makeFilter = [&](const char* name, const char* caption, TXmlFilter f) {
+        auto* a = new QAction(QString::fromUtf8(caption), owner);
+        a->setObjectName(QString::fromLatin1(name));
+        QObject::connect(a, &QAction::triggered, owner, [this, f](bool checked) {
+            postpad::Guarded(FOwner->application(), [&] { runFilter(f, !checked); });
+        });
+        return a;
+    };
+    actnAllXML = makeFilter("actnAllXML", "все XML-файлы", TXmlFilter::All);
+    actnOnlySendXML = makeFilter("actnOnlySendXML", "только отправленные", TXmlFilter::Send);
+    actnOnlyNotSendXML = makeFilter("actnOnlyNotSendXML", "только неотправленные", TXmlFilter::NotSend);
     actnTestSend = make("actnTestSend", "Отправить (тест)", 0, &TSendDM::actnTestSendExecute);
     actnUnloadToFile = make("actnUnloadToFile", "Выгрузить в файл", 2, &TSendDM::actnUnloadToFileExecute);
     // Radio items, but not an exclusive group: the settings may check several at creation,
@@ -175,13 +184,26 @@ void TSendDM::actnInvertCheckXMLExecute()
 
 // ---- filter ----
 
-void TSendDM::runFilter(TXmlFilter f)
+QAction* TSendDM::filterAction(TXmlFilter f) const
 {
+    return f == TXmlFilter::All ? actnAllXML : f == TXmlFilter::Send ? actnOnlySendXML : actnOnlyNotSendXML;
+}
+
+void TSendDM::runFilter(TXmlFilter f, bool wasChecked)
+{
+    QAction* own = filterAction(f);
     TSendRecive* w = active();
-    if (!w)
+    if (!w) {
+        own->setChecked(wasChecked);
         return;
+    }
     // The keys first: when they cannot be written the filter stays as it was.
-    postpad::WriteFilterKeys(w->settingsFile(), f);
+    try {
+        postpad::WriteFilterKeys(w->settingsFile(), f);
+    } catch (...) {
+        own->setChecked(wasChecked);
+        throw;
+    }
     actnAllXML->setChecked(f == TXmlFilter::All);
     actnOnlySendXML->setChecked(f == TXmlFilter::Send);
     actnOnlyNotSendXML->setChecked(f == TXmlFilter::NotSend);
@@ -190,17 +212,17 @@ void TSendDM::runFilter(TXmlFilter f)
 
 void TSendDM::actnAllXMLExecute()
 {
-    runFilter(TXmlFilter::All);
+    runFilter(TXmlFilter::All, actnAllXML->isChecked());
 }
 
 void TSendDM::actnOnlySendXMLExecute()
 {
-    runFilter(TXmlFilter::Send);
+    runFilter(TXmlFilter::Send, actnOnlySendXML->isChecked());
 }
 
 void TSendDM::actnOnlyNotSendXMLExecute()
 {
-    runFilter(TXmlFilter::NotSend);
+    runFilter(TXmlFilter::NotSend, actnOnlyNotSendXML->isChecked());
 }
 
 // ---- forming ----

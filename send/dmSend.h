@@ -66,7 +66,10 @@ public:
 private:
     // The host's window in front, when it is an XML window.
     TSendRecive* active() const;
-    void runFilter(postpad::TXmlFilter filter);
+    QAction* filterAction(postpad::TXmlFilter filter) const;
+    // Applies a filter. `wasChecked`: what its item showed before the operator chose it;
+    // it shows that again when the keys cannot be written (the error is raised).
+    void runFilter(postpad::TXmlFilter filter, bool wasChecked);
     // Both send actions: test 0 real, 1 test.
     void sendTicked(int test);
 

@@ -302,12 +302,12 @@ void TSendRecive::buildLayout()
         // already selected runs it again (no toggle then).
         connect(r, &QAbstractButton::toggled, this, [this, i](bool on) {
             if (on)
-                postpad::Guarded(application(), [&] { rgShowClick(i); });
+                rgShowRun(i);
         });
         connect(r, &QAbstractButton::pressed, this, [this, r] { FrgShowWasChecked = r->isChecked(); });
         connect(r, &QAbstractButton::clicked, this, [this, i] {
             if (FrgShowWasChecked)
-                postpad::Guarded(application(), [&] { rgShowClick(i); });
+                rgShowRun(i);
             FrgShowWasChecked = false;
         });
     }
@@ -399,11 +399,52 @@ void TSendRecive::FormActivate()
     if (IsActivated)
         return;
     // The first checked filter wins: selecting its item runs it, which unchecks the others.
+    // When its keys cannot be written the filter stays as read, and one refusal is enough.
     QAction* filters[] = {FDM->actnAllXML, FDM->actnOnlySendXML, FDM->actnOnlyNotSendXML};
     for (int i = 0; i < 3; ++i)
-        if (filters[i]->isChecked())
+        if (filters[i]->isChecked()) {
             FrgShowItems->button(i)->setChecked(true);
+            break;
+        }
     IsActivated = true;
+}
+
+void TSendRecive::rgShowRun(int item)
+{
+    postpad::Guarded(application(), [&] {
+        QAction* filters[] = {FDM->actnAllXML, FDM->actnOnlySendXML, FDM->actnOnlyNotSendXML};
+        bool before[3];
+        for (int i = 0; i < 3; ++i)
+            before[i] = filters[i]->isChecked();
+        try {
+            rgShowClick(item);
+            FrgShowApplied = item;
+        } catch (...) {
+            // A filter that could not be kept (its keys not written) leaves the group on the
+            // item it showed; one that was kept but not listed moves it.
+            bool kept = true;
+            for (int i = 0; i < 3; ++i)
+                kept = kept && filters[i]->isChecked() == before[i];
+            if (!kept) {
+                FrgShowApplied = item;
+                throw;
+            }
+            // Quietly: a selection would run the filter again.
+            const QList<QAbstractButton*> items = FrgShowItems->buttons();
+            for (QAbstractButton* b : items)
+                b->blockSignals(true);
+            if (FrgShowApplied >= 0) {
+                FrgShowItems->button(FrgShowApplied)->setChecked(true);
+            } else if (QAbstractButton* on = FrgShowItems->checkedButton()) {
+                FrgShowItems->setExclusive(false);
+                on->setChecked(false);
+                FrgShowItems->setExclusive(true);
+            }
+            for (QAbstractButton* b : items)
+                b->blockSignals(false);
+            throw;
+        }
+    });
 }
 
 void TSendRecive::rgShowClick(int item)

@@ -58,6 +58,9 @@ public:
     void SeansGridChange(int row);
     // Runs the filter of an item of `rgShow` (0 all, 1 sent, 2 not sent).
     void rgShowClick(int item);
+    // rgShowClick for a selection or click of an item, guarded; when the filter cannot be
+    // kept the group shows the item it showed before.
+    void rgShowRun(int item);
     void FormActivate();
 
     // The seance list loaders.
@@ -134,6 +137,8 @@ private:
     QButtonGroup* FrgShowItems = nullptr;
     QProgressBar* FXmlMeter = nullptr;
     bool FrgShowWasChecked = false;
+    // The item of `rgShow` whose filter was last applied; -1 none.
+    int FrgShowApplied = -1;
     QString FLastSeansSQL;
     QString FLastXmlSQL;
 };

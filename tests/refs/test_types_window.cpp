@@ -283,3 +283,40 @@ TEST_F(TypesWindow, DeletingTheOnlyTypeEmptiesTheRowAndDisablesDelete)
     EXPECT_TRUE(w->rows()->isEmptyKeylessRow(0));
     EXPECT_FALSE(w->DM().actnDelType->isEnabled());
 }
+
+// The database refuses to delete or to change a stored type: the operator reads its reason,
+// the row keeps its key and what it shows, and the stored type stays as it was.
+TEST_F(TypesWindow, ARefusedDeleteOrChangeKeepsTheRowAndTheStoredType)
+{
+    const int a = insertType(QStringLiteral("A"), QStringLiteral("100"), QStringLiteral("5"));
+    tdb->exec(QStringLiteral("create trigger TR_KEEP_TYPES for TICKETTYPES before delete or update as "
+                             "begin exception ZV_ERROR 'Тип билета используется'; end"));
+    TTypeTicket* w = open();
+    const auto shown = [&] {
+        return QStringList{w->rows()->text(0, 0), w->rows()->text(0, 1), w->rows()->text(0, 2)};
+    };
+    const QStringList before = shown();
+
+    w->DM().actnDelType->trigger();
+    ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
+    EXPECT_EQ(zv::MessageBox::shown()[0].kind, zv::TMsgKind::Plain);
+    EXPECT_EQ(zv::MessageBox::shown()[0].text, QStringLiteral("Тип билета используется"));
+    EXPECT_EQ(w->rows()->rowCount(), 1);
+    EXPECT_EQ(w->rows()->key(0), a);
+    EXPECT_EQ(shown(), before);
+    EXPECT_TRUE(w->DM().actnDelType->isEnabled());
+    EXPECT_EQ(count(), 1);
+    EXPECT_FALSE(tdb->trWrite.active());
+
+    // A changed price: the grid keeps what the operator typed, still to be saved.
+    zv::MessageBox::clearShown();
+    typeIntoCell(w->TypeGrid(), 0, TTypeTicket::kPriceColumn, QStringLiteral("200"));
+    w->DM().actnSaveType->trigger();
+    ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
+    EXPECT_EQ(zv::MessageBox::shown()[0].text, QStringLiteral("Тип билета используется"));
+    EXPECT_EQ(w->rows()->key(0), a);
+    EXPECT_TRUE(w->rows()->modified());
+    EXPECT_TRUE(w->DM().actnSaveType->isEnabled());
+    EXPECT_EQ(field(a, "PRICE").toDouble(), 100.0);
+    EXPECT_FALSE(tdb->trWrite.active());
+}
