@@ -136,6 +136,44 @@ TEST(XMLBounds, NodeWithoutChildrenWrittenAloneIsCounted) {
   }
 }
 
+// A value or a path leaves the tree as a copy of its own: counted the same.
+TEST(XMLBounds, ValuesAndPathsCopiedOutAreCounted) {
+  const std::string big(300000, 'v');
+  const std::string name(100000, 'n');
+  struct TCase {
+    const char* what;
+    std::string doc;
+    std::string (*copy)(TXMLNode* root);
+  };
+  const TCase cases[] = {
+      {"text value", "<r><e>" + big + "</e></r>", [](TXMLNode* root) { return root->GetValue("r/e"); }},
+      {"attribute value", "<r><e a=\"" + big + "\"/></r>",
+       [](TXMLNode* root) { return root->GetValue("r/e/@a"); }},
+      {"path of long names", "<r><" + name + "><" + name + "><" + name + "/></" + name + "></" + name + "></r>",
+       [](TXMLNode* root) { return root->Child(0)->Child(0)->Child(0)->GetPath(); }},
+  };
+  for (const TCase& c : cases) {
+    std::size_t tree = 0;
+    {
+      TXMLMemoryBound probe;
+      tree = TXMLNode::Create(c.doc) ? probe.Used() : 0;
+    }
+    {
+      TXMLMemoryBudget budget(64 << 20, std::chrono::milliseconds(100));
+      TXMLMemoryBound bound(kXMLMaxCallMemory, &budget);
+      auto root = TXMLNode::Create(c.doc);
+      const std::size_t before = budget.Used();
+      const std::string copied = c.copy(root.get());
+      EXPECT_GE(copied.size(), std::size_t{300000}) << c.what;
+      EXPECT_GE(budget.Used(), before + copied.size()) << c.what;
+    }
+    TXMLMemoryBudget budget(tree + 150000, std::chrono::milliseconds(100));
+    TXMLMemoryBound bound(kXMLMaxCallMemory, &budget);
+    auto root = TXMLNode::Create(c.doc);
+    EXPECT_EQ(ErrorOf([&] { c.copy(root.get()); }), "XML document is too large") << c.what;
+  }
+}
+
 TEST(XMLBounds, LongConditionStopsWithinTheWorkBound) {
   // Each child used to copy and scan the condition's 32,000-byte path unpriced.
   const auto doc = TXMLNode::Create("<r>" + Repeat("<a/>", 200000) + "</r>");
