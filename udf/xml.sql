@@ -9,8 +9,20 @@
   parameter as Windows-1251 bytes: cast it where a text blob is wanted, e.g.
     cast(xmlsssetb(DOC, 'seans/film', 'x') as blob sub_type text character set win1251)
   A blob result that is not written (missing input, no node, an error) is NULL,
-  so an update keeps its document with
-    update T set DOC = coalesce(xmlbssetb(DOC, 'seans/film', 'x'), DOC)
+  and a text function gives its message in place of the document. Neither is
+  safe as it stands in an update: coalesce(xmlbssetb(DOC, ...), DOC) keeps the
+  document, but the update then succeeds having changed nothing. Check the
+  result before storing it, in PSQL, with an exception declared once:
+    create exception XML_NOT_SET 'XML value not set';
+    execute block as
+      declare doc blob sub_type text character set win1251;
+    begin
+      select xmlbssetb(DOC, 'seans/film', 'x') from T where ID = 1 into :doc;
+      if (doc is null) then exception XML_NOT_SET;
+      update T set DOC = :doc where ID = 1;
+    end
+  A text result is a document when it begins with '<' and is not the message
+  '< expected'.
 */
 
 DECLARE EXTERNAL FUNCTION xmlbgets

@@ -4,6 +4,7 @@
 #include "fake_blob.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -11,6 +12,26 @@
 #include <string>
 
 namespace {
+
+// Minor page faults of this thread over the timed loop, as faults a call: memory
+// mapped afresh for every call costs a fault each page it touches.
+class Faults {
+public:
+    explicit Faults(benchmark::State& state) : state_(state), start_(Now()) {}
+    ~Faults() {
+        state_.counters["faults"] =
+            benchmark::Counter(static_cast<double>(Now() - start_), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    static long Now() {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return u.ru_minflt;
+    }
+    benchmark::State& state_;
+    long start_;
+};
 
 // Text like the documents the server keeps: XML rows with varying numbers.
 std::string Document(std::size_t bytes) {
@@ -87,12 +108,14 @@ constexpr std::size_t kLarge = 1 << 20;
 
 void BM_Floor_Compress(benchmark::State& state) {
     const auto text = Document(static_cast<std::size_t>(state.range(0)));
+    const Faults faults(state);
     for (auto _ : state) benchmark::DoNotOptimize(PlainEncode(Compress2(text)));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
 void BM_szips(benchmark::State& state) {
     const auto text = Document(static_cast<std::size_t>(state.range(0)));
+    const Faults faults(state);
     for (auto _ : state) {
         char* r = szips(text.c_str());
         benchmark::DoNotOptimize(r);
@@ -105,6 +128,7 @@ void BM_szips(benchmark::State& state) {
 void BM_szipb(benchmark::State& state) {
     const auto text = Document(static_cast<std::size_t>(state.range(0)));
     zv::udf::test::FakeBlob out;
+    const Faults faults(state);
     for (auto _ : state) {
         szipb(text.c_str(), out.Out());
         benchmark::DoNotOptimize(out.writes.data());
@@ -118,6 +142,7 @@ void BM_Floor_Decompress(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
     const auto packed = PlainEncode(Compress2(Document(size)));
     std::string out(size, '\0');
+    const Faults faults(state);
     for (auto _ : state) {
         const auto raw = PlainDecode(packed);
         uLongf n = size;
@@ -130,6 +155,7 @@ void BM_Floor_Decompress(benchmark::State& state) {
 void BM_sunzips(benchmark::State& state) {
     const auto text = Document(static_cast<std::size_t>(state.range(0)));
     char* packed = szips(text.c_str());
+    const Faults faults(state);
     for (auto _ : state) {
         char* r = sunzips(packed);
         benchmark::DoNotOptimize(r);
@@ -146,8 +172,35 @@ void BM_sunzipb(benchmark::State& state) {
     szipb(text.c_str(), packedOut.Out());
     const std::string packed = packedOut.Written();
     zv::udf::test::FakeBlob out;
+    const Faults faults(state);
     for (auto _ : state) {
         sunzipb(packed.c_str(), out.Out());
+        benchmark::DoNotOptimize(out.writes.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+// A blob input: the packed text is read from the blob first.
+void BM_bunzipb(benchmark::State& state) {
+    const auto text = Document(static_cast<std::size_t>(state.range(0)));
+    zv::udf::test::FakeBlob packedOut;
+    szipb(text.c_str(), packedOut.Out());
+    zv::udf::test::FakeBlob in(packedOut.Written());
+    zv::udf::test::FakeBlob out;
+    const Faults faults(state);
+    for (auto _ : state) {
+        bunzipb(in.In(), out.Out());
+        benchmark::DoNotOptimize(out.writes.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_bzipb(benchmark::State& state) {
+    zv::udf::test::FakeBlob in(Document(static_cast<std::size_t>(state.range(0))));
+    zv::udf::test::FakeBlob out;
+    const Faults faults(state);
+    for (auto _ : state) {
+        bzipb(in.In(), out.Out());
         benchmark::DoNotOptimize(out.writes.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
@@ -161,5 +214,7 @@ BENCHMARK(BM_szipb)->Arg(kLarge);
 BENCHMARK(BM_Floor_Decompress)->Arg(kSmall)->Arg(kLarge);
 BENCHMARK(BM_sunzips)->Arg(kSmall);
 BENCHMARK(BM_sunzipb)->Arg(kSmall)->Arg(kLarge);
+BENCHMARK(BM_bzipb)->Arg(kLarge);
+BENCHMARK(BM_bunzipb)->Arg(kLarge);
 
 BENCHMARK_MAIN();

@@ -96,6 +96,84 @@ TEST(XMLBounds, BoundsOfOneBudgetShareItAndGiveItBack) {
   EXPECT_EQ(budget.Used(), 0u);
 }
 
+// A node without children is written in one step: its text must be counted
+// all the same, and refused when the budget has no room for it.
+TEST(XMLBounds, NodeWithoutChildrenWrittenAloneIsCounted) {
+  const std::string big(300000, 'v');
+  struct TCase {
+    const char* what;
+    std::string doc;
+    const TXMLNode* (*leaf)(const TXMLNode* root);
+  };
+  const auto firstChild = [](const TXMLNode* root) -> const TXMLNode* { return root->Child(0); };
+  const TCase cases[] = {
+      {"self-closed element", "<r><e a=\"" + big + "\" b=\"1\"/></r>", firstChild},
+      {"attribute", "<r><e a=\"" + big + "\"/></r>",
+       [](const TXMLNode* root) -> const TXMLNode* { return root->Child(0)->Attributes->Get(0); }},
+      {"text", "<r>" + big + "</r>", firstChild},
+      {"CDATA section", "<r><![CDATA[" + big + "]]></r>", firstChild},
+      {"comment", "<r><!--" + big + "--></r>", firstChild},
+  };
+  for (const TCase& c : cases) {
+    std::size_t tree = 0;
+    {
+      TXMLMemoryBound probe;
+      tree = TXMLNode::Create(c.doc) ? probe.Used() : 0;
+    }
+    {
+      TXMLMemoryBudget budget(64 << 20, std::chrono::milliseconds(100));
+      TXMLMemoryBound bound(kXMLMaxCallMemory, &budget);
+      auto root = TXMLNode::Create(c.doc);
+      const std::size_t before = budget.Used();
+      const TXMLText written = c.leaf(root.get())->GetXML();
+      EXPECT_GE(written.size(), big.size()) << c.what;
+      EXPECT_GE(budget.Used(), before + written.size()) << c.what;
+    }
+    TXMLMemoryBudget budget(tree + big.size() / 2, std::chrono::milliseconds(100));
+    TXMLMemoryBound bound(kXMLMaxCallMemory, &budget);
+    auto root = TXMLNode::Create(c.doc);
+    EXPECT_EQ(ErrorOf([&] { c.leaf(root.get())->GetXML(); }), "XML document is too large") << c.what;
+  }
+}
+
+// A value or a path leaves the tree as a copy of its own: counted the same.
+TEST(XMLBounds, ValuesAndPathsCopiedOutAreCounted) {
+  const std::string big(300000, 'v');
+  const std::string name(100000, 'n');
+  struct TCase {
+    const char* what;
+    std::string doc;
+    std::string (*copy)(TXMLNode* root);
+  };
+  const TCase cases[] = {
+      {"text value", "<r><e>" + big + "</e></r>", [](TXMLNode* root) { return root->GetValue("r/e"); }},
+      {"attribute value", "<r><e a=\"" + big + "\"/></r>",
+       [](TXMLNode* root) { return root->GetValue("r/e/@a"); }},
+      {"path of long names", "<r><" + name + "><" + name + "><" + name + "/></" + name + "></" + name + "></r>",
+       [](TXMLNode* root) { return root->Child(0)->Child(0)->Child(0)->GetPath(); }},
+  };
+  for (const TCase& c : cases) {
+    std::size_t tree = 0;
+    {
+      TXMLMemoryBound probe;
+      tree = TXMLNode::Create(c.doc) ? probe.Used() : 0;
+    }
+    {
+      TXMLMemoryBudget budget(64 << 20, std::chrono::milliseconds(100));
+      TXMLMemoryBound bound(kXMLMaxCallMemory, &budget);
+      auto root = TXMLNode::Create(c.doc);
+      const std::size_t before = budget.Used();
+      const std::string copied = c.copy(root.get());
+      EXPECT_GE(copied.size(), std::size_t{300000}) << c.what;
+      EXPECT_GE(budget.Used(), before + copied.size()) << c.what;
+    }
+    TXMLMemoryBudget budget(tree + 150000, std::chrono::milliseconds(100));
+    TXMLMemoryBound bound(kXMLMaxCallMemory, &budget);
+    auto root = TXMLNode::Create(c.doc);
+    EXPECT_EQ(ErrorOf([&] { c.copy(root.get()); }), "XML document is too large") << c.what;
+  }
+}
+
 TEST(XMLBounds, LongConditionStopsWithinTheWorkBound) {
   // Each child used to copy and scan the condition's 32,000-byte path unpriced.
   const auto doc = TXMLNode::Create("<r>" + Repeat("<a/>", 200000) + "</r>");

@@ -4,9 +4,12 @@
 #include "text_result.h"
 #include "zlib_funcs.h"
 
+#include "core/xmls.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -156,6 +159,44 @@ TEST(Decompress, OutputIsBounded) {
     EXPECT_LT(bomb.size(), 200000u);
     EXPECT_THROW(DecompressFromBase64(bomb), EZipError);
     EXPECT_EQ(Take(sunzips(bomb.c_str())).value(), "Error");
+}
+
+// Outputs on the heap, in mapped room of small pages and of huge pages.
+TEST(Decompress, LargeOutputsAreBoundedAndCountedWhileHeld) {
+    for (const std::size_t n : {std::size_t{100000}, std::size_t{1} << 20, std::size_t{5} << 20}) {
+        const std::string text = Prose(n);
+        const auto packed = CompressToBase64(text);
+        EXPECT_EQ(DecompressFromBase64(packed, n), text) << n;
+        EXPECT_THROW(DecompressFromBase64(packed, n - 1), EZipError) << n;
+
+        zv::TXMLMemoryBudget budget(std::size_t{256} << 20, std::chrono::milliseconds(100));
+        {
+            zv::TXMLMemoryBound bound(zv::kXMLMaxCallMemory, &budget);
+            const zv::TXMLText out = DecompressFromBase64(packed);
+            EXPECT_EQ(out, text) << n;
+            EXPECT_GE(bound.SharedPeak(), out.size()) << n;
+            EXPECT_GE(budget.Used(), out.size()) << n;
+        }
+        {
+            // Packing counts both its buffers: the packed bytes and their base64.
+            const std::size_t raw = Zlib(text).size();
+            zv::TXMLMemoryBound bound(zv::kXMLMaxCallMemory, &budget);
+            const zv::TXMLText again = CompressToBase64(text);
+            EXPECT_EQ(again, packed) << n;
+            EXPECT_GE(bound.SharedPeak(), raw + again.size()) << n;
+        }
+        EXPECT_EQ(budget.Used(), 0u) << n;
+
+        zv::TXMLMemoryBudget tight(n / 2, std::chrono::milliseconds(100));
+        zv::TXMLMemoryBound bound(zv::kXMLMaxCallMemory, &tight);
+        std::string error;
+        try {
+            DecompressFromBase64(packed);
+        } catch (const zv::EXMLError& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, "XML document is too large") << n;
+    }
 }
 
 // --- the exported functions ---------------------------------------------------

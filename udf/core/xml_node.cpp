@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 
@@ -41,15 +42,34 @@ static_assert(sizeof(TXMLNodeList) == 24, "two lists ride with every node");
 // allocator would keep them for the thread that freed them, and a server runs
 // calls on many threads, each keeping the largest tree it ever held.
 constexpr std::size_t kMapFrom = kSystemFrom;
-constexpr std::size_t kHugeFrom = std::size_t{2} << 20;
+constexpr std::size_t kHugeFrom = kHugePage;
+
+// A mapping that begins on a huge-page boundary: one that does not takes small
+// pages, and a fault for each, up to its first boundary.
+char* MapHugeAligned(std::size_t size) {
+  constexpr std::size_t kPage = 4096;
+  const std::size_t length = (size + kPage - 1) & ~(kPage - 1);
+  void* p = mmap(nullptr, length + kHugeFrom, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t aligned = (at + kHugeFrom - 1) & ~static_cast<std::uintptr_t>(kHugeFrom - 1);
+  const std::size_t head = aligned - at;
+  if (head > 0) munmap(p, head);
+  munmap(reinterpret_cast<char*>(aligned) + length, kHugeFrom - head);
+  return reinterpret_cast<char*>(aligned);
+}
 
 char* AllocateBlock(std::size_t size) {
   if (size < kMapFrom) return static_cast<char*>(::operator new(size));
+  if (size >= kHugeFrom) {
+    // Calls running at once each fault in hundreds of MiB; with 4 KiB pages the
+    // kernel's page faults, not the parsing, took most of their time.
+    char* p = MapHugeAligned(size);
+    madvise(p, size, MADV_HUGEPAGE);
+    return p;
+  }
   void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  // Calls running at once each fault in hundreds of MiB; with 4 KiB pages the
-  // kernel's page faults, not the parsing, took most of their time.
-  if (size >= kHugeFrom) madvise(p, size, MADV_HUGEPAGE);
   return static_cast<char*>(p);
 }
 

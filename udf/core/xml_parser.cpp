@@ -582,13 +582,18 @@ TXMLText TXMLNode::GetXML() const {
   // while the bound lives, as the caller holds it.
   TXMLMemoryCharge charge;
   std::size_t counted = 0;
+  const auto count = [&] {
+    if (out.capacity() != counted) charge.Add(counted = out.capacity());
+  };
   struct TFrame {
     const TXMLNode* node;
     int next;
   };
   // An explicit stack instead of recursion: any depth is written safely.
   std::vector<TFrame> stack;
+  // A node without children is written whole here.
   if (WriteOpen(out, this)) stack.push_back({this, 0});
+  count();
   while (!stack.empty()) {
     TFrame& f = stack.back();
     const TXMLNodeList& children = *f.node->ChildNodes;
@@ -603,7 +608,7 @@ TXMLText TXMLNode::GetXML() const {
       out += '>';
       stack.pop_back();
     }
-    if (out.capacity() != counted) charge.Add(counted = out.capacity());
+    count();
   }
   charge.Keep();
   return out;

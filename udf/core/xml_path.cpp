@@ -47,6 +47,15 @@ std::string RemoveNameAnywhere(std::string_view path, std::string_view name) {
   return r;
 }
 
+// A text copied out of the tree counts like every buffer a call writes, and
+// stays counted while the bound lives, as the caller holds it.
+std::string Counted(std::string text) {
+  TXMLMemoryCharge charge;
+  charge.Hold(text.capacity());
+  charge.Keep();
+  return text;
+}
+
 }  // namespace
 
 class TPathResolver {
@@ -59,7 +68,7 @@ class TPathResolver {
   TXMLNode* Search(TXMLNode* start, std::string_view path);
   std::string GetValue(TXMLNode* root, std::string_view path) {
     TXMLNode* n = Select(root, path);
-    return n ? n->GetText() : std::string();
+    return n ? Counted(n->GetText()) : std::string();
   }
   // The root's name taken out of the path wherever it stands, then read mode.
   TXMLNode* Select(TXMLNode* root, std::string_view path) {
@@ -329,7 +338,7 @@ std::string TXMLNode::GetPath(std::string_view separator) const {
     path += n->Name;
     path += n->SiblingIndex();
   }
-  return path;
+  return Counted(std::move(path));
 }
 
 }  // namespace zv

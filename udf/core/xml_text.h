@@ -11,8 +11,12 @@
 namespace zv {
 
 // Blocks from kSystemFrom bytes on are mapped from the system and unmapped
-// when freed; smaller ones come from the heap. Throw std::bad_alloc.
+// when freed; smaller ones come from the heap. Those from kHugePage on begin
+// on a huge-page boundary and ask for huge pages: the first byte written into
+// each 2 MiB of them faults in the whole 2 MiB at once, where available.
+// Throw std::bad_alloc.
 inline constexpr std::size_t kSystemFrom = std::size_t{256} << 10;
+inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 void* SystemAllocate(std::size_t size);
 void SystemFree(void* block, std::size_t size);
 
