@@ -323,7 +323,7 @@ TEST_F(Tickets, ASettingsFileThatCannotBeWrittenGivesNoFormNumber)
         w->DM().actnTwoTickets->trigger();
         w->DM().actnOneTicket->trigger();
     }
-    const QString refused = u("Не удалось записать файл ") + settingsFile();
+    const QString refused = u("Не удалось записать файл ") + settingsFile() + u(": нет прав на запись");
     EXPECT_EQ(shownTexts(), (QStringList{refused, refused}));
     EXPECT_EQ(formNumbers(w), QStringList{});
     EXPECT_FALSE(w->ticketsModified());

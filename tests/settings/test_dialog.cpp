@@ -303,7 +303,7 @@ TEST_F(SeriaNumberTest, RefusedWriteIsShownAndTheDialogStaysOpen)
         d.btnSave->click();
         ASSERT_EQ(shown().size(), 1u) << page;
         EXPECT_EQ(shown()[0].kind, zv::TMsgKind::Error);
-        EXPECT_EQ(shown()[0].text, u("Не удалось записать файл ") + missingExe + ".ini");
+        EXPECT_EQ(shown()[0].text, u("Не удалось записать файл ") + missingExe + u(".ini: папка не найдена"));
         EXPECT_TRUE(d.isVisible());
     }
 }
