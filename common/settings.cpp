@@ -479,6 +479,11 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
             }
         } else if (!line.trimmed().isEmpty()) {
             lastKeyAt = i;
+            // The key's name alone on its line, left by a write cut short, takes the value.
+            if (same(line.trimmed(), key)) {
+                text.lines[i] = entry;
+                done = true;
+            }
         }
     }
     if (!done) {
@@ -509,15 +514,40 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 
 qint64 ReadBlankNumber(const QString& settingsFile, qint64 def)
 {
-    const auto v = lookup(settingsFile, QStringLiteral("Blank"), QStringLiteral("Number"));
-    if (!v)
+    IniText text;
+    if (load(settingsFile, text) != ReadResult::Ok)
         return def;
+    const QString section = QStringLiteral("Blank");
+    const QString key = QStringLiteral("Number");
+    std::optional<QString> written = lookup(text, section, key);
+    if (!written) {
+        // "Number" alone on its line is what a write cut short leaves: the key is there, its
+        // number is lost.
+        bool inSection = false;
+        for (const QByteArray& raw : text.lines) {
+            const QString line = text.decode(raw);
+            QString name;
+            if (isSection(line, &name))
+                inSection = same(name, section);
+            else if (inSection && same(line.trimmed(), key))
+                return kBlankNumberUnreadable;
+        }
+        return def;
+    }
+    QStringView digits(*written);
+    if (digits.startsWith(QLatin1Char('+')))
+        digits = digits.mid(1);
+    if (digits.isEmpty())
+        return kBlankNumberUnreadable;
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return kBlankNumberUnreadable;
     bool ok = false;
-    const int r = v->toInt(&ok, 10);
-    if (ok)
-        return r;
-    const qlonglong wide = v->toLongLong(&ok, 10);
-    return ok && wide >= kBlankNumbersUsedUp ? kBlankNumbersUsedUp : def;
+    const qlonglong v = digits.toLongLong(&ok, 10);
+    // Past the largest 64-bit number is past the largest form number too.
+    if (!ok || v >= kBlankNumbersUsedUp)
+        return kBlankNumbersUsedUp;
+    return v;
 }
 
 TDbAccount ReadDbAccount(const QString& settingsFile)

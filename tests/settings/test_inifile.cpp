@@ -153,6 +153,50 @@ TEST_F(IniFileTest, IntegersReadAsDecimalElseDefault)
     }
 }
 
+TEST_F(IniFileTest, TheFormCounterIsANumberUsedUpOrUnreadableNeverAQuietZero)
+{
+    constexpr qint64 usedUp = zv::kBlankNumbersUsedUp;
+    constexpr qint64 unreadable = zv::kBlankNumberUnreadable;
+    struct Case {
+        QByteArray file;
+        qint64 value;
+    } cases[] = {
+        {"[Blank]\nNumber=0\n", 0},
+        {"[Blank]\nNumber=17\n", 17},
+        {"[Blank]\nNumber=+17\n", 17},
+        {"[Blank]\nNumber=007\n", 7},
+        {"[Blank]\r\nnumber = \"17\" \r\n", 17},
+        {"[Blank]\nNumber='17'\n", 17},
+        {"[Blank]\nNumber=2147483647\n", 2147483647},
+        {"[Blank]\nNumber=2147483648\n", usedUp},
+        {"[Blank]\nNumber=99999999999\n", usedUp},
+        {"[Blank]\nNumber=99999999999999999999999\n", usedUp},
+        {"[Blank]\nNumber=75x\n", unreadable},
+        {"[Blank]\nNumber=-5\n", unreadable},
+        {"[Blank]\nNumber=-99999999999\n", unreadable},
+        {"[Blank]\nNumber=\n", unreadable},
+        {"[Blank]\nNumber=\"\"\n", unreadable},
+        {"[Blank]\nNumber=1.5\n", unreadable},
+        {"[Blank]\nNumber=1 7\n", unreadable},
+        {"[Blank]\nNumber=0x10\n", unreadable},
+        {"[Blank]\nNumber=+\n", unreadable},
+        // A write cut short: the key without '=' and its number.
+        {"[Blank]\nSeria=A\nNumber", unreadable},
+        {"[Blank]\r\nNumber \r\nUse=true\r\n", unreadable},
+        // ... unless the key is there whole as well.
+        {"[Blank]\nNumber\nNumber=5\n", 5},
+        // No key: the default.
+        {"[Blank]\nSeria=A\n", 42},
+        {"[Blank]\nNumbers=5\n;Number\n[Addr]\nNumber=5\n", 42},
+        {"", 42},
+    };
+    for (const Case& c : cases) {
+        writeAll(path(), c.file);
+        EXPECT_EQ(zv::ReadBlankNumber(path(), 42), c.value) << c.file.toStdString();
+    }
+    EXPECT_EQ(zv::ReadBlankNumber(dir.filePath("none.ini"), 42), 42);
+}
+
 TEST_F(IniFileTest, ValuesAreReadWithoutSurroundingBlanksAndOneEnclosingPairOfQuotes)
 {
     struct Case {
