@@ -80,9 +80,11 @@ enum class ReadResult { Ok, Missing, Unreadable, TooLarge };
 
 ReadResult load(const QString& fileName, IniText& text)
 {
-    QFile f(fileName);
-    if (!f.exists())
+    // A link to no file is no file yet: the first write makes the file it names.
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
         return ReadResult::Missing;
+    QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return ReadResult::Unreadable;
     // Never more than the limit in memory, also when the file grows meanwhile.
@@ -385,12 +387,21 @@ int writeAndSwap(const QByteArray& path, const QByteArray& bytes, const struct s
 // Replaces the file's whole text; raises the write error, naming the file and the cause.
 void store(const QString& fileName, const QByteArray& bytes)
 {
-    // A link is followed: the file it names is written, the link stays.
-    const QFileInfo fi(fileName);
-    const QString target = fi.isSymLink() && fi.exists() ? fi.canonicalFilePath() : fileName;
-    const QByteArray path = QFile::encodeName(target);
+    // A link is followed, also to a file not made yet: the file it names is written, the
+    // link stays.
+    QFileInfo fi(fileName);
+    for (int depth = 0; depth < 40 && fi.isSymLink(); ++depth)
+        fi.setFile(fi.symLinkTarget());
+    const QByteArray path = QFile::encodeName(fi.filePath());
     struct stat st {};
     const bool exists = ::stat(path.constData(), &st) == 0;
+    // A file this user may not write is kept, though the folder would take its replacement.
+    if (exists) {
+        const int probe = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+        if (probe < 0)
+            writeError(fileName, errno);
+        ::close(probe);
+    }
     int err = writeAndSwap(path, bytes, exists ? &st : nullptr);
     // A settings file that may be written in a folder that may not: written in place.
     if (err < 0)

@@ -549,6 +549,40 @@ TEST_F(IniFileTest, ARefusedWriteSaysWhy)
     QFile::setPermissions(dir.path(), folder);
     QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(readAll(path()), before);
+
+    // A read-only file in a folder that takes new files is not replaced either.
+    QFile::setPermissions(path(), QFileDevice::ReadOwner);
+    {
+        AsPlainUser user({dir.path(), path()});
+        try {
+            TIniFile(path()).WriteString("Blank", "Seria", "B");
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), u("Не удалось записать файл ") + path() + u(": нет прав на запись"));
+        }
+    }
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(readAll(path()), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"DocForge.ini"});
+}
+
+TEST_F(IniFileTest, ALinkedSettingsFileIsWrittenThroughTheLink)
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("real.ini");
+    writeAll(target, "[Blank]\nSeria=A\n");
+    ASSERT_TRUE(QFile::link(target, path()));
+    TIniFile ini(path());
+    ini.WriteString("Blank", "Seria", "B");
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(readAll(target), QByteArray("[Blank]\nSeria=B\n"));
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"real.ini"});
+
+    // A link whose file is not there yet makes it.
+    ASSERT_TRUE(QFile::remove(target));
+    ini.WriteString("Blank", "Seria", "C");
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(readAll(target), QByteArray("[Blank]\nSeria=C\n"));
 }
 
 TEST_F(IniFileTest, UnreadableFileIsNotReplacedByAWrite)
