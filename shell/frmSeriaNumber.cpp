@@ -30,12 +30,14 @@ QString tr8(const char* s)
 const QString kBlank = QStringLiteral("Blank");
 const QString kUpdate = QStringLiteral("Update");
 const QString kAddr = QStringLiteral("Addr");
-QString kHintUsedUp()
+
+// The hints of an empty number edit.
+QString hintUsedUp()
 {
     return QString::fromUtf8("все номера использованы");
 }
 
-QString kHintUnreadable()
+QString hintUnreadable()
 {
     return QString::fromUtf8("номер не прочитан");
 }
@@ -96,7 +98,7 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const
 
 int TSpinEdit::widthToShow(const QString& text) const
 {
-    // What the frame and the buttons take at the present width stays the same at any width.
+    // The frame and the buttons take the same at any width: measured at one.
     QStyleOptionSpinBox opt;
     initStyleOption(&opt);
     opt.rect = QRect(0, 0, 200, qMax(height(), sizeHint().height()));
@@ -155,8 +157,8 @@ TSeriaNumber::TSeriaNumber(IHostApplication* host, QWidget* parent) : QDialog(pa
     edtSeria = new QLineEdit(page0);
     edtNumber = new TSpinEdit(page0);
     // Wide enough for the largest number and for either hint of an empty edit, whole.
-    edtNumber->setFixedWidth(std::max({121, edtNumber->widthToShow(kHintUsedUp()),
-                                       edtNumber->widthToShow(kHintUnreadable())}));
+    edtNumber->setFixedWidth(std::max({121, edtNumber->widthToShow(hintUsedUp()),
+                                       edtNumber->widthToShow(hintUnreadable())}));
     chkUseSeriaNumber =
         new QCheckBox(tr8("использовать серию и номер бланка билета при отправке XML-файлов"), page0);
     auto* l0 = new QVBoxLayout(page0);
@@ -253,13 +255,13 @@ void TSeriaNumber::showNumber(qint64 number)
     if (FNumbersUsedUp) {
         // Neither 0 nor the largest number: saving this page as shown keeps the counter used up.
         edtNumber->setText(QString());
-        edtNumber->setPlaceholderText(kHintUsedUp());
+        edtNumber->setPlaceholderText(hintUsedUp());
         edtNumber->setToolTip(tr8("Все номера бланков этой серии использованы. Задайте новый начальный "
                                   "номер или новую серию (её номера начнутся с 1)."));
     } else if (FNumberUnreadable) {
         // Not 0: the numbers from 0 on may have been given already.
         edtNumber->setText(QString());
-        edtNumber->setPlaceholderText(kHintUnreadable());
+        edtNumber->setPlaceholderText(hintUnreadable());
         edtNumber->setToolTip(tr8("Номер бланка в файле настроек (раздел Blank, ключ Number) не прочитан. "
                                   "Задайте начальный номер бланка: до тех пор билеты с бланками не добавляются."));
     } else {
