@@ -2,14 +2,20 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include "common/cp1251.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zv {
 
@@ -74,9 +80,11 @@ enum class ReadResult { Ok, Missing, Unreadable, TooLarge };
 
 ReadResult load(const QString& fileName, IniText& text)
 {
-    QFile f(fileName);
-    if (!f.exists())
+    // A link to no file is no file yet: the first write makes the file it names.
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
         return ReadResult::Missing;
+    QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return ReadResult::Unreadable;
     // Never more than the limit in memory, also when the file grows meanwhile.
@@ -181,9 +189,225 @@ QString tooLargeText(const QString& fileName)
     return QString::fromUtf8("Файл настроек %1 больше 1 МБ и не загружен").arg(fileName);
 }
 
-[[noreturn]] void writeError(const QString& fileName)
+// Why a write failed, in the operator's words.
+QString reasonText(int err)
 {
-    throw std::runtime_error(QString::fromUtf8("Не удалось записать файл %1").arg(fileName).toStdString());
+    switch (err) {
+    case ENOSPC:
+        return QString::fromUtf8("нет места на диске");
+    case EDQUOT:
+        return QString::fromUtf8("превышена дисковая квота");
+    case EFBIG:
+        return QString::fromUtf8("файл больше допустимого размера");
+    case EACCES:
+    case EPERM:
+        return QString::fromUtf8("нет прав на запись");
+    case EROFS:
+        return QString::fromUtf8("диск доступен только для чтения");
+    case ENOENT:
+    case ENOTDIR:
+        return QString::fromUtf8("папка не найдена");
+    case EISDIR:
+        return QString::fromUtf8("на месте файла папка");
+    case EIO:
+        return QString::fromUtf8("ошибка ввода-вывода");
+    default:
+        return QString::fromUtf8("ошибка %1 (%2)").arg(err).arg(QString::fromLocal8Bit(std::strerror(err)));
+    }
+}
+
+[[noreturn]] void writeError(const QString& fileName, const QString& reason)
+{
+    throw std::runtime_error(
+        QString::fromUtf8("Не удалось записать файл %1: %2").arg(fileName, reason).toStdString());
+}
+
+[[noreturn]] void writeError(const QString& fileName, int err)
+{
+    writeError(fileName, reasonText(err));
+}
+
+// Why a file that exists could not be read.
+QString unreadableText(const QString& fileName)
+{
+    const QFileInfo fi(fileName);
+    if (fi.isDir())
+        return reasonText(EISDIR);
+    if (!fi.isReadable())
+        return QString::fromUtf8("нет прав на чтение");
+    return QString::fromUtf8("файл не удалось прочитать");
+}
+
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    // The result of close() counts: a network file system reports a lost write there.
+    int release()
+    {
+        const int r = ::close(fd);
+        fd = -1;
+        return r == 0 ? 0 : errno;
+    }
+};
+
+// 0, or the errno of the first failure; `done` counts the bytes that reached the file.
+int writeAt(int fd, const char* data, qint64 size, qint64 offset, qint64& done)
+{
+    done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size_t(size - done), off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return ENOSPC;
+        done += n;
+    }
+    return 0;
+}
+
+int syncFile(int fd)
+{
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// A file written in place: the whole new text or, when that cannot be, the whole old one.
+// The blocks the new text needs are taken before its first byte goes in, so a full disk
+// refuses the write up front; a write that still fails midway gets the old bytes back.
+int writeInPlace(const QByteArray& path, const QByteArray& bytes)
+{
+    Fd f(::open(path.constData(), O_RDWR | O_CLOEXEC));
+    if (f.fd < 0)
+        return errno;
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0)
+        return errno;
+    const qint64 oldSize = st.st_size;
+    if (oldSize > kSettingsFileLimit)
+        return EFBIG;
+    QByteArray old(oldSize, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < oldSize) {
+        const ssize_t n = ::pread(f.fd, old.data() + got, size_t(oldSize - got), off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        got += n;
+    }
+    const qint64 newSize = bytes.size();
+
+    auto putBack = [&](qint64 touched) {
+        qint64 ignored = 0;
+        writeAt(f.fd, old.constData(), std::min(touched, oldSize), 0, ignored);
+        if (::ftruncate(f.fd, off_t(oldSize)) == 0)
+            syncFile(f.fd);
+    };
+
+    if (newSize > 0) {
+        const int reserved = ::posix_fallocate(f.fd, 0, off_t(newSize));
+        // A file system that cannot reserve still gets the write, and the old bytes back
+        // should it fail.
+        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL && reserved != ENOSYS) {
+            // A reservation cut short may have grown the file: the old size is put back.
+            [[maybe_unused]] const int shrunk = ::ftruncate(f.fd, off_t(oldSize));
+            return reserved;
+        }
+    }
+    qint64 done = 0;
+    if (const int err = writeAt(f.fd, bytes.constData(), newSize, 0, done)) {
+        putBack(done);
+        return err;
+    }
+    if (::ftruncate(f.fd, off_t(newSize)) != 0) {
+        const int err = errno;
+        putBack(newSize);
+        return err;
+    }
+    if (const int err = syncFile(f.fd)) {
+        putBack(newSize);
+        return err;
+    }
+    return f.release();
+}
+
+// A new file beside the old one, filled, flushed to the disk and swapped in by rename:
+// whatever fails, the old file stays as it was. -1 when the folder takes no new file (the
+// caller then writes in place), else 0 or the errno of the failure.
+int writeAndSwap(const QByteArray& path, const QByteArray& bytes, const struct stat* old)
+{
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = path + ".new-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        const int err = errno;
+        return (err == EACCES || err == EPERM || err == EROFS) && old ? -1 : err;
+    }
+    Fd f(fd);
+    auto fail = [&](int err) {
+        ::unlink(temp.constData());
+        return err;
+    };
+    if (old) {
+        // The new file keeps the old one's owner and mode; a plain user cannot give its file
+        // away, and then keeps it.
+        [[maybe_unused]] const int owned = ::fchown(f.fd, old->st_uid, old->st_gid);
+        [[maybe_unused]] const int moded = ::fchmod(f.fd, old->st_mode & 07777);
+    }
+    qint64 done = 0;
+    if (const int err = writeAt(f.fd, bytes.constData(), bytes.size(), 0, done))
+        return fail(err);
+    if (const int err = syncFile(f.fd))
+        return fail(err);
+    if (const int err = f.release())
+        return fail(err);
+    if (::rename(temp.constData(), path.constData()) != 0)
+        return fail(errno);
+    return 0;
+}
+
+// Replaces the file's whole text; raises the write error, naming the file and the cause.
+void store(const QString& fileName, const QByteArray& bytes)
+{
+    // A link is followed, also to a file not made yet: the file it names is written, the
+    // link stays.
+    QFileInfo fi(fileName);
+    for (int depth = 0; depth < 40 && fi.isSymLink(); ++depth)
+        fi.setFile(fi.symLinkTarget());
+    const QByteArray path = QFile::encodeName(fi.filePath());
+    struct stat st {};
+    const bool exists = ::stat(path.constData(), &st) == 0;
+    // A file this user may not write is kept, though the folder would take its replacement.
+    if (exists) {
+        const int probe = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+        if (probe < 0)
+            writeError(fileName, errno);
+        ::close(probe);
+    }
+    int err = writeAndSwap(path, bytes, exists ? &st : nullptr);
+    // A settings file that may be written in a folder that may not: written in place.
+    if (err < 0)
+        err = writeInPlace(path, bytes);
+    if (err != 0)
+        writeError(fileName, err);
 }
 
 } // namespace
@@ -218,7 +442,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     // alone.
     switch (load(FFileName, text)) {
     case ReadResult::Unreadable:
-        writeError(FFileName);
+        writeError(FFileName, unreadableText(FFileName));
     case ReadResult::TooLarge:
         throw std::runtime_error(
             (tooLargeText(FFileName) + QString::fromUtf8(": значение не сохранено.")).toStdString());
@@ -266,6 +490,11 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
             }
         } else if (!line.trimmed().isEmpty()) {
             lastKeyAt = i;
+            // The key's name alone on its line, left by a write cut short, takes the value.
+            if (same(line.trimmed(), key)) {
+                text.lines[i] = entry;
+                done = true;
+            }
         }
     }
     if (!done) {
@@ -281,13 +510,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     QByteArray bytes = text.bom ? kBom : QByteArray();
     for (const QByteArray& l : text.lines)
         bytes += l + '\n';
-    QSaveFile f(FFileName);
-    // A settings file that may be written in a folder that may not: write it in place.
-    f.setDirectWriteFallback(true);
-    // The buffered bytes are flushed before the commit and checked: commit() alone does not see
-    // a write cut short (a full disk) and would put the cut file in place of the whole one.
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
-        writeError(FFileName);
+    store(FFileName, bytes);
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, int value)
@@ -302,15 +525,40 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 
 qint64 ReadBlankNumber(const QString& settingsFile, qint64 def)
 {
-    const auto v = lookup(settingsFile, QStringLiteral("Blank"), QStringLiteral("Number"));
-    if (!v)
+    IniText text;
+    if (load(settingsFile, text) != ReadResult::Ok)
         return def;
+    const QString section = QStringLiteral("Blank");
+    const QString key = QStringLiteral("Number");
+    std::optional<QString> written = lookup(text, section, key);
+    if (!written) {
+        // "Number" alone on its line is what a write cut short leaves: the key is there, its
+        // number is lost.
+        bool inSection = false;
+        for (const QByteArray& raw : text.lines) {
+            const QString line = text.decode(raw);
+            QString name;
+            if (isSection(line, &name))
+                inSection = same(name, section);
+            else if (inSection && same(line.trimmed(), key))
+                return kBlankNumberUnreadable;
+        }
+        return def;
+    }
+    QStringView digits(*written);
+    if (digits.startsWith(QLatin1Char('+')))
+        digits = digits.mid(1);
+    if (digits.isEmpty())
+        return kBlankNumberUnreadable;
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return kBlankNumberUnreadable;
     bool ok = false;
-    const int r = v->toInt(&ok, 10);
-    if (ok)
-        return r;
-    const qlonglong wide = v->toLongLong(&ok, 10);
-    return ok && wide >= kBlankNumbersUsedUp ? kBlankNumbersUsedUp : def;
+    const qlonglong v = digits.toLongLong(&ok, 10);
+    // Past the largest 64-bit number is past the largest form number too.
+    if (!ok || v >= kBlankNumbersUsedUp)
+        return kBlankNumbersUsedUp;
+    return v;
 }
 
 TDbAccount ReadDbAccount(const QString& settingsFile)

@@ -40,10 +40,15 @@ private:
 };
 
 // [Blank] Number once the largest form number, the largest 32-bit integer, has been given:
-// one past it, so that it reads neither as a number still to give nor as a bad value (0).
+// one past it, so that it reads neither as a number still to give nor as a bad value.
 inline constexpr qint64 kBlankNumbersUsedUp = qint64(2147483647) + 1;
-// [Blank] Number: a 32-bit decimal integer as written; a larger decimal integer reads as
-// kBlankNumbersUsedUp; a missing key or any other text gives `def`.
+// [Blank] Number present but holding no form number: no number may be taken from it, or a
+// number already given would be given again.
+inline constexpr qint64 kBlankNumberUnreadable = -1;
+// [Blank] Number: a decimal whole number from 0 to 2147483647 as written (a leading '+'
+// allowed); a larger one reads as kBlankNumbersUsedUp; any other text, a negative number and
+// a key line without '=' (a file cut short) read as kBlankNumberUnreadable. A missing key or
+// file gives `def`.
 qint64 ReadBlankNumber(const QString& settingsFile, qint64 def);
 
 // The database account, from the section `Database` (keys `User`, `Password`).

@@ -294,6 +294,12 @@ void TSalesPadDM::addTicketsExecute(int count, const char* noSeansText)
         if (UseBlank(w->settingsFile())) {
             QString seria;
             std::int64_t number = ReadBlank(seria);
+            // A counter that holds no number is never taken as 0: the forms from 0 on may
+            // have been given already.
+            if (number == zv::kBlankNumberUnreadable) {
+                zv::MessageBox::error(w, sales::BlankUnreadableText());
+                return;
+            }
             if (!sales::BlankBatchFits(number, count)) {
                 zv::MessageBox::error(w, sales::BlankLimitText());
                 return;

@@ -32,7 +32,7 @@ zv::TDateTime SaleMoment(zv::TDateTime seansDate, int second, int msec)
 
 bool BlankBatchFits(std::int64_t first, int count)
 {
-    return first + std::max(count, 1) - 1 <= kMaxBlankNumber;
+    return first >= 0 && first + std::max(count, 1) - 1 <= kMaxBlankNumber;
 }
 
 std::int64_t BlankNumberAfter(std::int64_t next)
@@ -47,9 +47,19 @@ QString BlankLimitText()
         .arg(kMaxBlankNumber);
 }
 
+QString BlankUnreadableText()
+{
+    return QStringLiteral("Номер бланка в файле настроек (раздел Blank, ключ Number) не прочитан: нужно целое "
+                          "число от 0 до %1. Билеты не добавлены. Задайте начальный номер бланка: "
+                          "Сервис → Настройки → Серия и номер бланка.")
+        .arg(kMaxBlankNumber);
+}
+
 int AddTicketRows(TTicketGridModel& grid, int count, const TNewTicketDefaults& defaults, std::int64_t& number,
                   TSaleRandom& random)
 {
+    if (defaults.useBlank && number < 0)
+        throw std::range_error(BlankUnreadableText().toStdString());
     if (defaults.useBlank && !BlankBatchFits(number, count))
         throw std::range_error(BlankLimitText().toStdString());
     int current = 0;

@@ -21,7 +21,8 @@ namespace sales {
 // ---- ticket forms: [Blank] Seria and Number of the settings file ----
 
 // The next form number (0 when missing; kBlankNumbersUsedUp once the largest number has been
-// given); the series comes back through Seria ("" when missing).
+// given; kBlankNumberUnreadable when the key holds no number); the series comes back through
+// Seria ("" when missing).
 SALESPAD_API std::int64_t ReadBlank(const QString& settingsFile, QString& Seria);
 SALESPAD_API void WriteBlank(const QString& settingsFile, const QString& Seria, std::int64_t Number);
 
@@ -65,11 +66,14 @@ SALESPAD_API bool BlankBatchFits(std::int64_t first, int count);
 SALESPAD_API std::int64_t BlankNumberAfter(std::int64_t next);
 // Why a batch of forms is refused.
 SALESPAD_API QString BlankLimitText();
+// Why a batch of forms is refused when the counter holds no number.
+SALESPAD_API QString BlankUnreadableText();
 
 // Appends `count` rows (the grid's single empty row is used for the first). While forms are in
 // use the rows are numbered from `number` on and `number` is left one past the last used
 // (kBlankNumbersUsedUp when that was the largest); a batch past the largest number adds no
-// row and raises std::range_error with BlankLimitText().
+// row and raises std::range_error with BlankLimitText(), one from an unreadable counter
+// (a negative number) with BlankUnreadableText().
 // Returns the row to make current: 1 when the grid had one data row, else its last row then.
 SALESPAD_API int AddTicketRows(TTicketGridModel& grid, int count, const TNewTicketDefaults& defaults,
                                std::int64_t& number, TSaleRandom& random);

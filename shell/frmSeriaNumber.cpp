@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -28,6 +30,18 @@ QString tr8(const char* s)
 const QString kBlank = QStringLiteral("Blank");
 const QString kUpdate = QStringLiteral("Update");
 const QString kAddr = QStringLiteral("Addr");
+
+// The hints of an empty number edit.
+QString hintUsedUp()
+{
+    return QString::fromUtf8("все номера использованы");
+}
+
+QString hintUnreadable()
+{
+    return QString::fromUtf8("номер не прочитан");
+}
+
 // Narrow margins: the check boxes' long captions need the whole width of the page.
 const QMargins kPageMargins(4, 8, 1, 6);
 
@@ -66,8 +80,8 @@ void TSpinEdit::stepBy(int steps)
     const qint64 v = text().trimmed().toLongLong(&ok, 10);
     if (!ok)
         return;
-    const qint64 next = std::clamp<qint64>(v + steps, std::numeric_limits<int>::min(),
-                                           std::numeric_limits<int>::max());
+    // Form numbers are never negative.
+    const qint64 next = std::clamp<qint64>(v + steps, 0, std::numeric_limits<int>::max());
     setText(QString::number(next));
     selectAll();
 }
@@ -82,21 +96,50 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const
     return StepUpEnabled | StepDownEnabled;
 }
 
-int StrToInt(const QString& text)
+int TSpinEdit::widthToShow(const QString& text) const
 {
-    const QString t = text.trimmed();
-    int i = 0;
+    // The frame and the buttons take the same at any width: measured at one.
+    QStyleOptionSpinBox opt;
+    initStyleOption(&opt);
+    opt.rect = QRect(0, 0, 200, qMax(height(), sizeHint().height()));
+    const QRect field = style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxEditField, this);
+    const QMargins margins = lineEdit()->textMargins();
+    // The line edit keeps two pixels clear on each side of its text, and its frame, if any.
+    const int inner = lineEdit()->fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() + 2 * 2 +
+                      (lineEdit()->hasFrame() ? 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0);
+    return opt.rect.width() - field.width() + inner + 1;
+}
+
+namespace {
+
+bool wholeNumberText(const QString& t)
+{
+    qsizetype i = 0;
     if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
         ++i;
-    bool digits = i < t.size();
-    for (int j = i; j < t.size(); ++j)
-        if (t[j] < QLatin1Char('0') || t[j] > QLatin1Char('9'))
-            digits = false;
-    bool ok = false;
-    const int v = digits ? t.toInt(&ok, 10) : 0;
-    if (!ok)
+    if (i == t.size())
+        return false;
+    for (; i < t.size(); ++i)
+        if (t[i] < QLatin1Char('0') || t[i] > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+qint64 StrToFormNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (!wholeNumberText(t))
         throw std::invalid_argument(
             QString::fromUtf8("'%1' не является целым числом").arg(text).toStdString());
+    bool ok = false;
+    const qlonglong v = t.toLongLong(&ok, 10);
+    if (!ok || v < 0 || v > std::numeric_limits<int>::max())
+        throw std::out_of_range(QString::fromUtf8("'%1' вне допустимого диапазона: от 0 до %2")
+                                    .arg(text)
+                                    .arg(std::numeric_limits<int>::max())
+                                    .toStdString());
     return v;
 }
 
@@ -113,7 +156,9 @@ TSeriaNumber::TSeriaNumber(IHostApplication* host, QWidget* parent) : QDialog(pa
     auto* page0 = new QWidget;
     edtSeria = new QLineEdit(page0);
     edtNumber = new TSpinEdit(page0);
-    edtNumber->setFixedWidth(121);
+    // Wide enough for the largest number and for either hint of an empty edit, whole.
+    edtNumber->setFixedWidth(std::max({121, edtNumber->widthToShow(hintUsedUp()),
+                                       edtNumber->widthToShow(hintUnreadable())}));
     chkUseSeriaNumber =
         new QCheckBox(tr8("использовать серию и номер бланка билета при отправке XML-файлов"), page0);
     auto* l0 = new QVBoxLayout(page0);
@@ -206,12 +251,19 @@ void TSeriaNumber::FormCreate()
 void TSeriaNumber::showNumber(qint64 number)
 {
     FNumbersUsedUp = number == zv::kBlankNumbersUsedUp;
+    FNumberUnreadable = number == zv::kBlankNumberUnreadable;
     if (FNumbersUsedUp) {
         // Neither 0 nor the largest number: saving this page as shown keeps the counter used up.
         edtNumber->setText(QString());
-        edtNumber->setPlaceholderText(tr8("все номера использованы"));
+        edtNumber->setPlaceholderText(hintUsedUp());
         edtNumber->setToolTip(tr8("Все номера бланков этой серии использованы. Задайте новый начальный "
                                   "номер или новую серию (её номера начнутся с 1)."));
+    } else if (FNumberUnreadable) {
+        // Not 0: the numbers from 0 on may have been given already.
+        edtNumber->setText(QString());
+        edtNumber->setPlaceholderText(hintUnreadable());
+        edtNumber->setToolTip(tr8("Номер бланка в файле настроек (раздел Blank, ключ Number) не прочитан. "
+                                  "Задайте начальный номер бланка: до тех пор билеты с бланками не добавляются."));
     } else {
         edtNumber->setText(QString::number(number));
         edtNumber->setPlaceholderText(QString());
@@ -219,11 +271,15 @@ void TSeriaNumber::showNumber(qint64 number)
     }
 }
 
-qint64 TSeriaNumber::numberToSave() const
+std::optional<qint64> TSeriaNumber::numberToSave() const
 {
-    if (FNumbersUsedUp && edtNumber->text().trimmed().isEmpty())
-        return edtSeria->text() == FSeriaShown ? zv::kBlankNumbersUsedUp : 1;
-    return StrToInt(edtNumber->text());
+    if (edtNumber->text().trimmed().isEmpty()) {
+        if (FNumbersUsedUp)
+            return edtSeria->text() == FSeriaShown ? zv::kBlankNumbersUsedUp : 1;
+        if (FNumberUnreadable)
+            return std::nullopt;
+    }
+    return StrToFormNumber(edtNumber->text());
 }
 
 void TSeriaNumber::save()
@@ -232,11 +288,12 @@ void TSeriaNumber::save()
     switch (ParamPage->currentIndex()) {
     case 0: {
         ini.WriteString(kBlank, QStringLiteral("Seria"), edtSeria->text());
-        const qint64 number = numberToSave();
-        ini.WriteString(kBlank, QStringLiteral("Number"), QString::number(number));
+        const std::optional<qint64> number = numberToSave();
+        if (number)
+            ini.WriteString(kBlank, QStringLiteral("Number"), QString::number(*number));
         FSeriaShown = edtSeria->text();
-        if (FNumbersUsedUp && number != zv::kBlankNumbersUsedUp)
-            showNumber(number);
+        if ((FNumbersUsedUp || FNumberUnreadable) && number && *number != zv::kBlankNumbersUsedUp)
+            showNumber(*number);
         ini.WriteBool(kBlank, QStringLiteral("Use"), chkUseSeriaNumber->isChecked());
         break;
     }

@@ -6,6 +6,8 @@
 #include <QAbstractSpinBox>
 #include <QDialog>
 
+#include <optional>
+
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -23,14 +25,17 @@ public:
     QString placeholderText() const;
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;
+    // The width at which `text` is shown whole in the edit, beside the spin buttons.
+    int widthToShow(const QString& text) const;
 
 protected:
     StepEnabled stepEnabled() const override;
 };
 
-// Converts a decimal integer text (sign allowed, surrounding blanks ignored) to a 32-bit
-// integer; anything else raises the conversion error.
-int StrToInt(const QString& text);
+// A form number typed by the operator: a whole number from 0 to 2147483647 (sign allowed,
+// surrounding blanks ignored). Text that is no whole number raises the conversion error, a
+// whole number outside that range an error naming the range.
+qint64 StrToFormNumber(const QString& text);
 
 class TSeriaNumber : public QDialog {
     Q_OBJECT
@@ -59,15 +64,17 @@ private:
     void save();
     QString settingsFile() const;
     // Shows the form counter read from the file: its number, or an empty edit saying that
-    // every number has been given.
+    // every number has been given or that the file holds no number.
     void showNumber(qint64 number);
     // What page 0 stores as the form number: the typed number; with every number given and
     // the edit left empty, the counter stays used up under the same series, and a new series
-    // is numbered from 1.
-    qint64 numberToSave() const;
+    // is numbered from 1; with no number read and the edit left empty, nothing (the file
+    // keeps what it holds, and forms stay refused until a number is saved).
+    std::optional<qint64> numberToSave() const;
 
     IHostApplication* FHost;
     bool FNumbersUsedUp = false;
+    bool FNumberUnreadable = false;
     QString FSeriaShown;
 };
 

@@ -224,6 +224,67 @@ TEST_F(Tickets, FormNumbersStopAtTheLargestNumber)
     }
 }
 
+TEST_F(Tickets, ACounterThatHoldsNoNumberRefusesFormsAndNeverRestartsAtZero)
+{
+    const QString refused = u("Номер бланка в файле настроек (раздел Blank, ключ Number) не прочитан: нужно целое "
+                              "число от 0 до 2147483647. Билеты не добавлены. Задайте начальный номер бланка: "
+                              "Сервис → Настройки → Серия и номер бланка.");
+    struct Case {
+        QByteArray file;     // the settings file before
+        QStringList numbers; // of two batches of one ticket; none: both refused
+    };
+    const Case cases[] = {
+        {u("[Blank]\nSeria=ПР\nNumber=75x\nUse=true\n").toUtf8(), {}},
+        {u("[Blank]\nSeria=ПР\nNumber=-99999999999\nUse=true\n").toUtf8(), {}},
+        {u("[Blank]\nSeria=ПР\nNumber=-5\nUse=true\n").toUtf8(), {}},
+        {u("[Blank]\nSeria=ПР\nNumber=\nUse=true\n").toUtf8(), {}},
+        {u("[Blank]\nSeria=ПР\nNumber=1.5\nUse=true\n").toUtf8(), {}},
+        // A write cut short: the key without its number.
+        {u("[Blank]\nUse=true\nSeria=ПР\nNumber").toUtf8(), {}},
+        {u("[Blank]\r\nUse=true\r\nSeria=ПР\r\nNumber\r\n").toUtf8(), {}},
+        // The old system's file (Windows-1251) with blanks and quotes around the number.
+        {"[Blank]\r\nSeria=\xCF\xD0\r\nNumber = \"75\"\r\nUse=true\r\n", {u("75"), u("77")}},
+        {u("[Blank]\nSeria=ПР\nNumber='+007'\nUse=true\n").toUtf8(), {u("7"), u("9")}},
+        // No key: the forms start at 0.
+        {u("[Blank]\nSeria=ПР\nUse=true\n").toUtf8(), {u("0"), u("2")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        zvtest::writeAll(settingsFile(), c.file);
+        TInputSeansData* w = openOnSeance();
+        w->DM().actnOneTicket->trigger();
+        w->DM().actnOneTicket->trigger();
+        EXPECT_EQ(formNumbers(w), c.numbers);
+        if (c.numbers.isEmpty()) {
+            EXPECT_EQ(shownTexts(), (QStringList{refused, refused}));
+            EXPECT_FALSE(w->ticketsModified());
+            EXPECT_EQ(zvtest::readAll(settingsFile()), c.file) << "the file changed";
+        } else {
+            EXPECT_EQ(shownTexts(), QStringList{});
+            EXPECT_EQ(rows(w).text(1, tcSeria), u("ПР"));
+        }
+        w->setTicketsModified(false);
+        delete w;
+        flush();
+    }
+
+    // A start number saved in the settings dialog resumes the forms.
+    zv::MessageBox::clearShown();
+    zvtest::writeAll(settingsFile(), u("[Blank]\nSeria=ПР\nNumber=75x\nUse=true\n").toUtf8());
+    {
+        TSeriaNumber d(host, host->mainWindow());
+        EXPECT_EQ(d.edtNumber->text(), u(""));
+        d.edtNumber->setText(u("300"));
+        d.btnSave->click();
+    }
+    TInputSeansData* w = openOnSeance();
+    w->DM().actnOneTicket->trigger();
+    EXPECT_EQ(formNumbers(w), QStringList{u("300")});
+    EXPECT_EQ(shownTexts(), QStringList{});
+    EXPECT_EQ(zvtest::readAll(settingsFile()), u("[Blank]\nSeria=ПР\nNumber=302\nUse=true\n").toUtf8());
+    w->setTicketsModified(false);
+}
+
 TEST_F(Tickets, TheLargestFormNumberIsGivenOnceAlsoAfterReopening)
 {
     struct Case {
@@ -323,7 +384,7 @@ TEST_F(Tickets, ASettingsFileThatCannotBeWrittenGivesNoFormNumber)
         w->DM().actnTwoTickets->trigger();
         w->DM().actnOneTicket->trigger();
     }
-    const QString refused = u("Не удалось записать файл ") + settingsFile();
+    const QString refused = u("Не удалось записать файл ") + settingsFile() + u(": нет прав на запись");
     EXPECT_EQ(shownTexts(), (QStringList{refused, refused}));
     EXPECT_EQ(formNumbers(w), QStringList{});
     EXPECT_FALSE(w->ticketsModified());

@@ -134,15 +134,15 @@ TEST_F(SeriaNumberTest, FlagsAreReadExactly)
         bool useChecked;
         bool autoChecked;
         const char* numberText;
-    } cases[] = {{"True", "2", "abc", false, false, "0"},
-                 {"false", "0", "-7", false, false, "-7"},
-                 {"TRUE", "true", "", false, false, "0"},
+    } cases[] = {{"True", "2", "abc", false, false, ""},
+                 {"false", "0", "-7", false, false, ""},
+                 {"TRUE", "true", "", false, false, ""},
                  {"true", "1", "7", true, true, "7"},
                  {"true", "1", "2147483647", true, true, "2147483647"},
                  // Every form number given: neither 0 nor the largest number is shown.
                  {"true", "1", "2147483648", true, true, ""},
                  {"true", "1", "99999999999", true, true, ""},
-                 {"true", "1", "-2147483649", true, true, "0"}};
+                 {"true", "1", "-2147483649", true, true, ""}};
     for (const Case& c : cases) {
         writeAll(ini(), QByteArray("[Blank]\nUse=") + c.use + "\nNumber=" + c.number +
                             "\n[Update]\nCheckAuto=" + c.checkAuto + "\n");
@@ -199,8 +199,8 @@ TEST_F(SeriaNumberTest, NumberIsConvertedBeforeItIsWritten)
     struct Case {
         const char* typed;
         const char* stored;
-    } cases[] = {{"42", "42"}, {"+7", "7"}, {"-3", "-3"}, {" 12 ", "12"}, {"007", "7"},
-                 {"2147483647", "2147483647"}, {"-2147483648", "-2147483648"}};
+    } cases[] = {{"42", "42"}, {"+7", "7"}, {" 12 ", "12"}, {"007", "7"}, {"0", "0"}, {"-0", "0"},
+                 {"2147483647", "2147483647"}};
     for (const Case& c : cases) {
         QFile::remove(ini());
         TSeriaNumber d(&host);
@@ -258,21 +258,95 @@ TEST_F(SeriaNumberTest, AUsedUpFormCounterStaysSoUntilANumberOrSeriesIsSaved)
     }
     EXPECT_TRUE(shown().empty());
 
-    // The used-up number itself cannot be typed: it is no 32-bit integer.
+    // The used-up number itself cannot be typed: it is past the largest form number.
     writeAll(ini(), usedUp);
     TSeriaNumber d(&host, host.mainWindow());
     d.show();
     d.edtNumber->setText(u("2147483648"));
     d.btnSave->click();
     ASSERT_EQ(shown().size(), 1u);
-    EXPECT_EQ(shown()[0].text, u("'2147483648' не является целым числом"));
+    EXPECT_EQ(shown()[0].text, u("'2147483648' вне допустимого диапазона: от 0 до 2147483647"));
     EXPECT_EQ(readAll(ini()), usedUp);
 }
 
-TEST_F(SeriaNumberTest, NumberThatIsNotAnIntegerStopsTheSaveAfterTheSeries)
+TEST_F(SeriaNumberTest, ACounterThatHoldsNoNumberIsShownEmptyAndKeptUntilANumberIsSaved)
 {
-    const char* bad[] = {"12a", "", "1.5", "2147483648", "0x10", "--1", "1 2", "١٢"};
-    for (const char* b : bad) {
+    struct Case {
+        QByteArray file;
+        const char* typed; // "": left empty
+        QByteArray after;
+    } cases[] = {
+        {"[Blank]\nSeria=A\nNumber=75x\nUse=true\n", "", "[Blank]\nSeria=B\nNumber=75x\nUse=false\n"},
+        {"[Blank]\nSeria=A\nNumber=-99999999999\nUse=true\n", "",
+         "[Blank]\nSeria=B\nNumber=-99999999999\nUse=false\n"},
+        {"[Blank]\nSeria=A\nNumber", "", "[Blank]\nSeria=B\nNumber\nUse=false\n"},
+        {"[Blank]\nSeria=A\nNumber=75x\nUse=true\n", "75", "[Blank]\nSeria=B\nNumber=75\nUse=false\n"},
+        // The number takes the place of the key left without one.
+        {"[Blank]\nSeria=A\nNumber\nUse=true\n", "0", "[Blank]\nSeria=B\nNumber=0\nUse=false\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString() + " / " + c.typed);
+        writeAll(ini(), c.file);
+        TSeriaNumber d(&host, host.mainWindow());
+        d.show();
+        EXPECT_EQ(d.edtNumber->text(), "");
+        EXPECT_EQ(d.edtNumber->placeholderText(), u("номер не прочитан"));
+        EXPECT_FALSE(d.edtNumber->toolTip().isEmpty());
+        d.edtSeria->setText("B");
+        d.edtNumber->setText(u(c.typed));
+        d.chkUseSeriaNumber->setChecked(false);
+        d.btnSave->click();
+        EXPECT_EQ(readAll(ini()), c.after);
+        EXPECT_EQ(d.edtNumber->text(), u(c.typed));
+        TSeriaNumber again(&host);
+        EXPECT_EQ(again.edtNumber->text(), u(c.typed));
+        EXPECT_EQ(again.edtNumber->placeholderText().isEmpty(), *c.typed != 0);
+    }
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(SeriaNumberTest, TheHintOfAnEmptyNumberIsShownWhole)
+{
+    for (const char* number : {"2147483648", "75x"}) {
+        writeAll(ini(), QByteArray("[Blank]\nNumber=") + number + "\n");
+        TSeriaNumber d(&host, host.mainWindow());
+        d.show();
+        QLineEdit* edit = d.edtNumber->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        const QString hint = d.edtNumber->placeholderText();
+        ASSERT_FALSE(hint.isEmpty()) << number;
+        // Where the line edit draws its text: inside its contents, two pixels clear each side.
+        const int room = edit->contentsRect().marginsRemoved(edit->textMargins()).width() - 2 * 2;
+        EXPECT_GE(room, edit->fontMetrics().horizontalAdvance(hint)) << hint.toStdString();
+        EXPECT_EQ(edit->fontMetrics().elidedText(hint, Qt::ElideRight, room), hint);
+        // The largest number fits as well, and the edit stays inside the page.
+        EXPECT_GE(room, edit->fontMetrics().horizontalAdvance(u("2147483647")));
+        EXPECT_LE(d.edtNumber->geometry().right(), d.ParamPage->widget(0)->width());
+    }
+}
+
+TEST_F(SeriaNumberTest, NumberThatIsNoFormNumberStopsTheSaveAfterTheSeries)
+{
+    struct Case {
+        const char* typed;
+        const char* message;
+    } cases[] = {{"12a", "'12a' не является целым числом"},
+                 {"", "'' не является целым числом"},
+                 {"1.5", "'1.5' не является целым числом"},
+                 {"0x10", "'0x10' не является целым числом"},
+                 {"--1", "'--1' не является целым числом"},
+                 {"1 2", "'1 2' не является целым числом"},
+                 {"١٢", "'١٢' не является целым числом"},
+                 {"-", "'-' не является целым числом"},
+                 // Whole numbers, but no form number.
+                 {"2147483648", "'2147483648' вне допустимого диапазона: от 0 до 2147483647"},
+                 {"99999999999", "'99999999999' вне допустимого диапазона: от 0 до 2147483647"},
+                 {"99999999999999999999999", "'99999999999999999999999' вне допустимого диапазона: от 0 до 2147483647"},
+                 {"-5", "'-5' вне допустимого диапазона: от 0 до 2147483647"},
+                 {" -1 ", "' -1 ' вне допустимого диапазона: от 0 до 2147483647"},
+                 {"-2147483648", "'-2147483648' вне допустимого диапазона: от 0 до 2147483647"}};
+    for (const Case& c : cases) {
+        const char* b = c.typed;
         zv::MessageBox::clearShown();
         writeAll(ini(), "[Blank]\nSeria=old\nNumber=5\nUse=true\n");
         TSeriaNumber d(&host, host.mainWindow());
@@ -284,7 +358,7 @@ TEST_F(SeriaNumberTest, NumberThatIsNotAnIntegerStopsTheSaveAfterTheSeries)
         EXPECT_EQ(readAll(ini()), u("[Blank]\nSeria=НОВ\nNumber=5\nUse=true\n").toUtf8()) << b;
         ASSERT_EQ(shown().size(), 1u) << b;
         EXPECT_EQ(shown()[0].kind, zv::TMsgKind::Error);
-        EXPECT_EQ(shown()[0].text, u("'%1' не является целым числом").arg(u(b)));
+        EXPECT_EQ(shown()[0].text, u(c.message));
         EXPECT_TRUE(d.isVisible()) << b;
         EXPECT_EQ(d.result(), 0);
     }
@@ -303,7 +377,7 @@ TEST_F(SeriaNumberTest, RefusedWriteIsShownAndTheDialogStaysOpen)
         d.btnSave->click();
         ASSERT_EQ(shown().size(), 1u) << page;
         EXPECT_EQ(shown()[0].kind, zv::TMsgKind::Error);
-        EXPECT_EQ(shown()[0].text, u("Не удалось записать файл ") + missingExe + ".ini");
+        EXPECT_EQ(shown()[0].text, u("Не удалось записать файл ") + missingExe + u(".ini: папка не найдена"));
         EXPECT_TRUE(d.isVisible());
     }
 }
@@ -314,8 +388,10 @@ TEST_F(SeriaNumberTest, SpinButtonsStepTheNumber)
     d.edtNumber->setText("9");
     d.edtNumber->stepUp();
     EXPECT_EQ(d.edtNumber->text(), "10");
+    d.edtNumber->stepBy(-8);
+    EXPECT_EQ(d.edtNumber->text(), "2");
     d.edtNumber->stepBy(-12);
-    EXPECT_EQ(d.edtNumber->text(), "-2");
+    EXPECT_EQ(d.edtNumber->text(), "0") << "form numbers are never negative";
     d.edtNumber->setText("2147483647");
     d.edtNumber->stepUp();
     EXPECT_EQ(d.edtNumber->text(), "2147483647");

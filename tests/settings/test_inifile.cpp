@@ -9,10 +9,14 @@
 #include "testfiles.h"
 
 #include <initializer_list>
+#include <optional>
 #include <csignal>
 #include <stdexcept>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/fsuid.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using zv::TIniFile;
@@ -147,6 +151,50 @@ TEST_F(IniFileTest, IntegersReadAsDecimalElseDefault)
         writeAll(path(), QByteArray("[Update]\nCheckAuto=") + c.stored + "\n");
         EXPECT_EQ(ini.ReadInteger("Update", "CheckAuto", 99), c.value) << c.stored;
     }
+}
+
+TEST_F(IniFileTest, TheFormCounterIsANumberUsedUpOrUnreadableNeverAQuietZero)
+{
+    constexpr qint64 usedUp = zv::kBlankNumbersUsedUp;
+    constexpr qint64 unreadable = zv::kBlankNumberUnreadable;
+    struct Case {
+        QByteArray file;
+        qint64 value;
+    } cases[] = {
+        {"[Blank]\nNumber=0\n", 0},
+        {"[Blank]\nNumber=17\n", 17},
+        {"[Blank]\nNumber=+17\n", 17},
+        {"[Blank]\nNumber=007\n", 7},
+        {"[Blank]\r\nnumber = \"17\" \r\n", 17},
+        {"[Blank]\nNumber='17'\n", 17},
+        {"[Blank]\nNumber=2147483647\n", 2147483647},
+        {"[Blank]\nNumber=2147483648\n", usedUp},
+        {"[Blank]\nNumber=99999999999\n", usedUp},
+        {"[Blank]\nNumber=99999999999999999999999\n", usedUp},
+        {"[Blank]\nNumber=75x\n", unreadable},
+        {"[Blank]\nNumber=-5\n", unreadable},
+        {"[Blank]\nNumber=-99999999999\n", unreadable},
+        {"[Blank]\nNumber=\n", unreadable},
+        {"[Blank]\nNumber=\"\"\n", unreadable},
+        {"[Blank]\nNumber=1.5\n", unreadable},
+        {"[Blank]\nNumber=1 7\n", unreadable},
+        {"[Blank]\nNumber=0x10\n", unreadable},
+        {"[Blank]\nNumber=+\n", unreadable},
+        // A write cut short: the key without '=' and its number.
+        {"[Blank]\nSeria=A\nNumber", unreadable},
+        {"[Blank]\r\nNumber \r\nUse=true\r\n", unreadable},
+        // ... unless the key is there whole as well.
+        {"[Blank]\nNumber\nNumber=5\n", 5},
+        // No key: the default.
+        {"[Blank]\nSeria=A\n", 42},
+        {"[Blank]\nNumbers=5\n;Number\n[Addr]\nNumber=5\n", 42},
+        {"", 42},
+    };
+    for (const Case& c : cases) {
+        writeAll(path(), c.file);
+        EXPECT_EQ(zv::ReadBlankNumber(path(), 42), c.value) << c.file.toStdString();
+    }
+    EXPECT_EQ(zv::ReadBlankNumber(dir.filePath("none.ini"), 42), 42);
 }
 
 TEST_F(IniFileTest, ValuesAreReadWithoutSurroundingBlanksAndOneEnclosingPairOfQuotes)
@@ -297,7 +345,7 @@ TEST_F(IniFileTest, RefusedWriteRaisesAndChangesNothing)
             ini.WriteString("Blank", "Seria", "A");
             ADD_FAILURE() << "no error for " << p.toStdString();
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8("Не удалось записать файл ") + p);
+            EXPECT_EQ(QString::fromUtf8(e.what()), u("Не удалось записать файл ") + p + u(": папка не найдена"));
         }
         EXPECT_FALSE(QFile::exists(p));
     }
@@ -314,11 +362,227 @@ TEST_F(IniFileTest, AWriteCutShortKeepsTheWholeFile)
             ini.WriteString("Blank", "Number", "102");
             ADD_FAILURE() << "no error";
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(QString::fromUtf8(e.what()), u("Не удалось записать файл ") + path());
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      u("Не удалось записать файл ") + path() + u(": файл больше допустимого размера"));
         }
     }
     EXPECT_EQ(readAll(path()), bytes);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"DocForge.ini"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"DocForge.ini"});
+}
+
+TEST_F(IniFileTest, AWriteInPlaceCutShortKeepsTheWholeFile)
+{
+    // The folder takes no new file, so the file is written in place; no byte can go past the
+    // 16th, as on a disk that fills up during the write.
+    const QByteArray bytes = u("[Blank]\nSeria=АБ\nNumber=100\nUse=true\n\n[Addr]\nBattle=http://b/\n").toUtf8();
+    struct Case {
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"Number", "1001"},           // the file grows: refused before any byte changes
+        {"Number", "102"},            // the same size: cut at the 16th byte and put back
+        {"Number", "7"},              // shorter
+        {"Seria", "МН-2026-ЗИМА"},    // a longer series
+        {"Use", "false"},
+    };
+    const QFileDevice::Permissions folder = QFile::permissions(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << "=" << c.value);
+        writeAll(path(), bytes);
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        {
+            AsPlainUser user({dir.path(), path()});
+            QFile probe(dir.filePath("probe"));
+            EXPECT_FALSE(probe.open(QIODevice::WriteOnly)) << "the folder must not be writable here";
+            TIniFile ini(path());
+            FileSizeLimit full(16);
+            try {
+                ini.WriteString("Blank", u(c.key), u(c.value));
+                ADD_FAILURE() << "no error";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()),
+                          u("Не удалось записать файл ") + path() + u(": файл больше допустимого размера"));
+            }
+        }
+        QFile::setPermissions(dir.path(), folder);
+        EXPECT_EQ(readAll(path()), bytes);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"DocForge.ini"});
+    }
+    // Without the limit the same writes go through in place.
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    {
+        AsPlainUser user({dir.path(), path()});
+        TIniFile ini(path());
+        ini.WriteString("Blank", "Number", "1001");
+        ini.WriteString("Blank", "Seria", u("МН-2026-ЗИМА"));
+    }
+    QFile::setPermissions(dir.path(), folder);
+    EXPECT_EQ(readAll(path()),
+              u("[Blank]\nSeria=МН-2026-ЗИМА\nNumber=1001\nUse=true\n\n[Addr]\nBattle=http://b/\n").toUtf8());
+}
+
+namespace {
+
+// What a write on a full disk left, seen by a child process that mounted a small disk of its
+// own; nothing when this machine lets no test mount one.
+struct FullDiskOutcome {
+    QString message;
+    QByteArray file;
+    QStringList names;
+};
+
+std::optional<FullDiskOutcome> writeOnAFullDisk(const QString& folder, const QByteArray& bytes, bool folderReadOnly,
+                                                const QString& key, const QString& value)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const QByteArray disk = QFile::encodeName(folder);
+        // The disk is seen by this process alone and goes with it.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disk.constData(), "tmpfs", 0, "size=64k,mode=0777") != 0)
+            ::_exit(77);
+        const QString ini = folder + QStringLiteral("/DocForge.ini");
+        writeAll(ini, bytes);
+        {
+            QFile filler(folder + QStringLiteral("/filler"));
+            if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                ::_exit(78);
+            const QByteArray page(4096, 'x');
+            while (filler.write(page) == page.size()) {
+            }
+        }
+        QByteArray report;
+        {
+            std::optional<AsPlainUser> user;
+            if (folderReadOnly) {
+                QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+                user.emplace(std::initializer_list<QString>{QFileInfo(folder).path(), folder, ini});
+            }
+            try {
+                TIniFile(ini).WriteString(QStringLiteral("Blank"), key, value);
+            } catch (const std::runtime_error& e) {
+                report = e.what();
+            }
+        }
+        report += '\0' + readAll(ini) + '\0' +
+                  QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(QLatin1Char('/')).toUtf8();
+        qint64 done = 0;
+        while (done < report.size()) {
+            const ssize_t n = ::write(channel[1], report.constData() + done, size_t(report.size() - done));
+            if (n <= 0)
+                ::_exit(79);
+            done += n;
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray report;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(channel[0], buf, sizeof buf)) > 0)
+        report.append(buf, n);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 77)
+        return std::nullopt;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const QList<QByteArray> parts = report.split('\0');
+    if (parts.size() != 3)
+        return FullDiskOutcome{QString::fromUtf8(report), {}, {}};
+    return FullDiskOutcome{QString::fromUtf8(parts[0]), parts[1],
+                           QString::fromUtf8(parts[2]).split(QLatin1Char('/'), Qt::SkipEmptyParts)};
+}
+
+} // namespace
+
+TEST_F(IniFileTest, AWriteOnAFullDiskKeepsTheWholeFile)
+{
+    // One page of the disk exactly, the counter last: the grown file needs a page the disk
+    // no longer has.
+    QByteArray bytes = u("[Blank]\nSeria=АБ\nUse=true\n;").toUtf8();
+    const QByteArray tail("\nNumber=999\n");
+    bytes += QByteArray(4096 - bytes.size() - tail.size(), 'x') + tail;
+    ASSERT_EQ(bytes.size(), 4096);
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("disk")));
+    struct Case {
+        bool folderReadOnly; // the file is written in place
+        const char* key;
+        const char* value;
+    } cases[] = {{false, "Number", "1001"},
+                 {true, "Number", "1001"},
+                 {true, "Seria", "МН-2026-ЗИМА"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.folderReadOnly ? "in place " : "new file ") << c.key);
+        const auto outcome = writeOnAFullDisk(disk, bytes, c.folderReadOnly, u(c.key), u(c.value));
+        if (!outcome)
+            GTEST_SKIP() << "no disk of its own can be mounted here";
+        EXPECT_EQ(outcome->message.toStdString(),
+                  (u("Не удалось записать файл ") + disk + u("/DocForge.ini: нет места на диске")).toStdString());
+        EXPECT_TRUE(outcome->file == bytes) << "the file changed: " << outcome->file.right(40).toStdString();
+        EXPECT_EQ(outcome->names, (QStringList{"DocForge.ini", "filler"}));
+    }
+}
+
+TEST_F(IniFileTest, ARefusedWriteSaysWhy)
+{
+    writeAll(path(), "[Blank]\nSeria=A\n");
+    const QByteArray before = readAll(path());
+    // A file and a folder that take no write.
+    QFile::setPermissions(path(), QFileDevice::ReadOwner);
+    const QFileDevice::Permissions folder = QFile::permissions(dir.path());
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    {
+        AsPlainUser user({dir.path(), path()});
+        try {
+            TIniFile(path()).WriteString("Blank", "Seria", "B");
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), u("Не удалось записать файл ") + path() + u(": нет прав на запись"));
+        }
+    }
+    QFile::setPermissions(dir.path(), folder);
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(readAll(path()), before);
+
+    // A read-only file in a folder that takes new files is not replaced either.
+    QFile::setPermissions(path(), QFileDevice::ReadOwner);
+    {
+        AsPlainUser user({dir.path(), path()});
+        try {
+            TIniFile(path()).WriteString("Blank", "Seria", "B");
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), u("Не удалось записать файл ") + path() + u(": нет прав на запись"));
+        }
+    }
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(readAll(path()), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"DocForge.ini"});
+}
+
+TEST_F(IniFileTest, ALinkedSettingsFileIsWrittenThroughTheLink)
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("real.ini");
+    writeAll(target, "[Blank]\nSeria=A\n");
+    ASSERT_TRUE(QFile::link(target, path()));
+    TIniFile ini(path());
+    ini.WriteString("Blank", "Seria", "B");
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(readAll(target), QByteArray("[Blank]\nSeria=B\n"));
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"real.ini"});
+
+    // A link whose file is not there yet makes it.
+    ASSERT_TRUE(QFile::remove(target));
+    ini.WriteString("Blank", "Seria", "C");
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(readAll(target), QByteArray("[Blank]\nSeria=C\n"));
 }
 
 TEST_F(IniFileTest, UnreadableFileIsNotReplacedByAWrite)
