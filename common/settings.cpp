@@ -410,46 +410,9 @@ void store(const QString& fileName, const QByteArray& bytes)
         writeError(fileName, err);
 }
 
-} // namespace
-
-QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
+// Puts key=value into the section's lines, or adds it (and the section) where missing.
+void setEntry(IniText& text, const QString& section, const QString& key, const QString& value)
 {
-    return lookup(FFileName, section, key).value_or(def);
-}
-
-int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const
-{
-    const auto v = lookup(FFileName, section, key);
-    if (!v)
-        return def;
-    bool ok = false;
-    const int r = v->toInt(&ok, 10);
-    return ok ? r : def;
-}
-
-bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) const
-{
-    const auto v = lookup(FFileName, section, key);
-    if (!v)
-        return def;
-    return *v == QLatin1String("true");
-}
-
-void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
-{
-    IniText text;
-    // A file we cannot read, or did not read, would be replaced by one holding this value
-    // alone.
-    switch (load(FFileName, text)) {
-    case ReadResult::Unreadable:
-        writeError(FFileName, unreadableText(FFileName));
-    case ReadResult::TooLarge:
-        throw std::runtime_error(
-            (tooLargeText(FFileName) + QString::fromUtf8(": значение не сохранено.")).toStdString());
-    case ReadResult::Ok:
-    case ReadResult::Missing:
-        break;
-    }
     // A line break in a value would start a line of its own: a key or section of its
     // choosing.
     QString clean = value;
@@ -506,6 +469,55 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
             text.lines.insert(lastKeyAt + 1, entry);
         }
     }
+}
+
+} // namespace
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
+{
+    return lookup(FFileName, section, key).value_or(def);
+}
+
+int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const
+{
+    const auto v = lookup(FFileName, section, key);
+    if (!v)
+        return def;
+    bool ok = false;
+    const int r = v->toInt(&ok, 10);
+    return ok ? r : def;
+}
+
+bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) const
+{
+    const auto v = lookup(FFileName, section, key);
+    if (!v)
+        return def;
+    return *v == QLatin1String("true");
+}
+
+void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    WriteStrings(section, {{key, value}});
+}
+
+void TIniFile::WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values)
+{
+    IniText text;
+    // A file we cannot read, or did not read, would be replaced by one holding these values
+    // alone.
+    switch (load(FFileName, text)) {
+    case ReadResult::Unreadable:
+        writeError(FFileName, unreadableText(FFileName));
+    case ReadResult::TooLarge:
+        throw std::runtime_error(
+            (tooLargeText(FFileName) + QString::fromUtf8(": значение не сохранено.")).toStdString());
+    case ReadResult::Ok:
+    case ReadResult::Missing:
+        break;
+    }
+    for (const auto& [key, value] : values)
+        setEntry(text, section, key, value);
 
     QByteArray bytes = text.bom ? kBom : QByteArray();
     for (const QByteArray& l : text.lines)

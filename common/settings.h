@@ -1,6 +1,8 @@
 // The settings file: its name rule and single-value reads and writes in INI form.
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace zv {
@@ -13,8 +15,8 @@ QString SettingsFileName(const QString& exePath);
 // write touches it (a real one holds a few hundred bytes).
 inline constexpr qint64 kSettingsFileLimit = 1024 * 1024;
 
-// Single values of an INI file. Every call opens the file, reads or writes one value and
-// closes it, so each write reaches the file at once. A value is read without the blanks
+// Values of an INI file. Every call opens the file, reads or writes its values and closes
+// it, so each write reaches the file at once. A value is read without the blanks
 // around it and without one pair of quotation marks enclosing it; it is written as given.
 // A missing file or key gives the reader's default. The file is UTF-8; one that is not
 // valid UTF-8 (carried over from the old system) is Windows-1251 and stays so.
@@ -32,6 +34,8 @@ public:
     // Raise std::runtime_error when the file cannot be written, is over the size limit, or
     // cannot hold the value in its code page; nothing is written then.
     void WriteString(const QString& section, const QString& key, const QString& value);
+    // Several keys of one section in one write: all of them reach the file, or none.
+    void WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);
 

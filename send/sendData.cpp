@@ -1,9 +1,5 @@
 #include "send/sendData.h"
 
-#include <algorithm>
-#include <utility>
-#include <vector>
-
 #include "common/database.h"
 #include "common/settings.h"
 #include "send/sendFormat.h"
@@ -262,45 +258,12 @@ TFilterKeys ReadFilterKeys(const QString& settingsFile)
 
 void WriteFilterKeys(const QString& settingsFile, TXmlFilter filter)
 {
-    zv::TIniFile ini(settingsFile);
-    const QString section = QStringLiteral("Filter");
-    // No value holds a line break: this one stands for a key the file does not have.
-    const QString missing = QStringLiteral("\n");
-    struct TKey {
-        QString name;
-        QString value;
-        QString old;
-        qsizetype growth; // bytes the file gains when the key is written
-    };
-    std::vector<TKey> keys;
-    for (const auto& [name, on] : {std::pair{"All", filter == TXmlFilter::All},
-                                   std::pair{"Send", filter == TXmlFilter::Send},
-                                   std::pair{"NotSend", filter == TXmlFilter::NotSend}}) {
-        TKey k{QString::fromLatin1(name), on ? QStringLiteral("true") : QStringLiteral("false"), {}, 0};
-        k.old = ini.ReadString(section, k.name, missing);
-        k.growth = k.value.size() - (k.old == missing ? -(k.name.size() + 2) : k.old.size());
-        keys.push_back(std::move(k));
-    }
-    // The keys that lengthen the file most go first. A change between two filters turns one
-    // "true" into "false" and one "false" into "true": only its first write needs room, so a
-    // file that cannot grow refuses that one and keeps its filter whole.
-    std::stable_sort(keys.begin(), keys.end(), [](const TKey& a, const TKey& b) { return a.growth > b.growth; });
-    std::size_t written = 0;
-    try {
-        for (; written < keys.size(); ++written)
-            ini.WriteString(section, keys[written].name, keys[written].value);
-    } catch (...) {
-        // Half a filter would open the next window on another one: the keys already written
-        // go back, as far as the file lets them.
-        while (written-- > 0) {
-            const TKey& k = keys[written];
-            try {
-                ini.WriteString(section, k.name, k.old == missing ? QStringLiteral("false") : k.old);
-            } catch (...) {
-            }
-        }
-        throw;
-    }
+    auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
+    // One write: half a filter would open the next window on another one.
+    zv::TIniFile(settingsFile)
+        .WriteStrings(QStringLiteral("Filter"), {{QStringLiteral("All"), flag(filter == TXmlFilter::All)},
+                                                 {QStringLiteral("Send"), flag(filter == TXmlFilter::Send)},
+                                                 {QStringLiteral("NotSend"), flag(filter == TXmlFilter::NotSend)}});
 }
 
 TDocSeance DocSeanceOf(const TSeansRec& seans)

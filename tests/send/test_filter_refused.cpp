@@ -103,7 +103,8 @@ TEST_F(FilterRefused, TheWindowAndTheFileKeepTheFilterAndTheOperatorReadsWhy)
             EXPECT_EQ(view(w), before);
             EXPECT_EQ(zvtest::readAll(settings()), file);
             ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
-            EXPECT_EQ(zv::MessageBox::shown().back().text, u("Не удалось записать файл ") + settings());
+            EXPECT_TRUE(zv::MessageBox::shown().back().text.startsWith(u("Не удалось записать файл ") + settings() + u(": ")))
+                << zv::MessageBox::shown().back().text.toStdString();
             EXPECT_EQ(zv::MessageBox::shown().back().kind, zv::TMsgKind::Error);
 
             // Writable again, the same choice goes through.
@@ -133,7 +134,8 @@ TEST_F(FilterRefused, AtTheFirstActivationTheFilterStaysAsRead)
     EXPECT_EQ(view(w), before);
     EXPECT_EQ(zvtest::readAll(settings()), file);
     ASSERT_EQ(zv::MessageBox::shown().size(), 1u);
-    EXPECT_EQ(zv::MessageBox::shown().back().text, u("Не удалось записать файл ") + settings());
+    EXPECT_TRUE(zv::MessageBox::shown().back().text.startsWith(u("Не удалось записать файл ") + settings() + u(": ")))
+        << zv::MessageBox::shown().back().text.toStdString();
 }
 
 } // namespace

@@ -306,6 +306,27 @@ TEST_F(IniFileTest, EachWriteReachesTheFileAndKeepsEverythingElse)
     EXPECT_EQ(ini.ReadString("Addr", "Test", ""), "t");
 }
 
+TEST_F(IniFileTest, SeveralKeysAreWrittenAllOrNone)
+{
+    const QByteArray old("[Filter]\r\nAll=true\r\nSend=false\r\n\r\n[Addr]\r\nTest=\xC0\r\n");
+    writeAll(path(), old);
+    TIniFile ini(path());
+    // The second value cannot be held by the old system's code page: the first is not written
+    // either.
+    EXPECT_THROW(ini.WriteStrings("Addr", {{"Battle", "b"}, {"Test", u("中")}}), std::runtime_error);
+    EXPECT_EQ(readAll(path()), old);
+    // A file that cannot grow takes none of them.
+    {
+        FileSizeLimit full(old.size());
+        EXPECT_THROW(ini.WriteStrings("Filter", {{"All", "false"}, {"Send", "true"}, {"NotSend", "false"}}),
+                     std::runtime_error);
+    }
+    EXPECT_EQ(readAll(path()), old);
+    ini.WriteStrings("Filter", {{"All", "false"}, {"Send", "true"}, {"NotSend", "false"}});
+    EXPECT_EQ(readAll(path()),
+              QByteArray("[Filter]\r\nAll=false\r\nSend=true\r\nNotSend=false\r\n\r\n[Addr]\r\nTest=\xC0\r\n"));
+}
+
 TEST_F(IniFileTest, AFileFromTheOldSystemIsReadAndWrittenAsWindows1251)
 {
     // "АБ" and "Кино" in Windows-1251: not valid UTF-8.
