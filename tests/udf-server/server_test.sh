@@ -17,6 +17,14 @@ commit;
 SQL
 isql "$DB" -i "$ROOT/table.sql" > "$ROOT/table.log" 2>&1 || fail "table: $(cat "$ROOT/table.log")"
 
+# The server keeps the module, with its settings and memory budget, for its whole run, also
+# once every attachment that called it has detached.
+printf "set list on;\nselect xmlsgets('<a>1</a>', 'a') as V from rdb\$database;\n" > "$ROOT/one.sql"
+isql "$DB" -i "$ROOT/one.sql" > "$ROOT/one.out" 2>&1 || fail "one call: $(cat "$ROOT/one.out")"
+sleep 1
+grep -q 'zorvena/udf/xml.so' "/proc/$SERVER_PID/maps" ||
+  fail "the server unloaded xml.so when its last attachment detached"
+
 # Two attachments at once, each on its own row: a getter, the blob setter in
 #  the update form that keeps the document, szips/sunzips; every result checked.
 client() {
