@@ -1,0 +1,379 @@
+// A termination signal while a dialog or a box is open: the program ends, the dialog is
+// cancelled, and nothing it holds reaches the database or the settings file. The signal is
+// real: it is raised on this thread and read by the program's own watcher, in the open
+// dialog's loop, as in the running program.
+#include "shell_fixture.h"
+
+#include "common/settings.h"
+#include "sales/frmHList.h"
+#include "sales/frmHolding.h"
+#include "sales/frmNewSeans.h"
+#include "sales/frmOrg.h"
+#include "sales/frmRoom.h"
+#include "shell/ServiceDialog.h"
+#include "shell/frmSeriaNumber.h"
+#include "shell/termination.h"
+#include "testfiles.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+using shelltest::Shell;
+using zvtest::u;
+
+// What became of the dialog that was open when the signal came.
+struct TEnded {
+    QString kind;  // its class
+    QString text;  // its caption, or a box's text
+    bool shown = false;
+    bool finished = false;
+    int result = -1;     // what the dialog ended with
+    bool clicked = false; // a box: a button was pressed
+    bool hung = false;   // still open long after the signal
+};
+
+class Termination : public Shell {
+protected:
+    // SIGTERM is blocked on this thread once and read from a descriptor, as in DocForge.
+    static int signalFd()
+    {
+        static const int fd = BlockTerminationSignals();
+        return fd;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_GE(signalFd(), 0);
+        Shell::SetUp();
+        WatchTermination(signalFd(), main);
+        seedSeance();
+        // A holding without cinemas besides the cinema of the seance.
+        exec(u("insert into ORG (ORGID, OGRN, ORG_NAME, ADDRESS, EMAIL, COD_ORG, PSW, ORG_TYPE) values "
+               "(1, '1027700000001', 'Сеть', 'Москва', 'net@x.ru', 5, 'pw', 'h')"));
+        settingsFile = zv::SettingsFileName(host->exeName());
+        zvtest::writeAll(settingsFile, u("[Blank]\r\nSeria=АА\r\nNumber=7\r\nUse=true\r\n"
+                                         "[Update]\r\nApp=a\r\nFilms=f\r\nCheckAuto=0\r\n"
+                                         "[Addr]\r\nBattle=http://b\r\nTest=http://t\r\n")
+                                           .toUtf8());
+        settingsBytes = zvtest::readAll(settingsFile);
+    }
+    void TearDown() override
+    {
+        // Event loops may run again, and boxes are answered by the tests again.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        zv::MessageBox::setTestMode(true);
+        settle();
+        Shell::TearDown();
+        QFile::remove(settingsFile);
+    }
+
+    // The next case starts afresh: a new program on a new database.
+    void restart()
+    {
+        TearDown();
+        SetUp();
+    }
+
+    // Runs `open`, the program's own action that opens a modal dialog or box. Once it waits on
+    // screen, `edit` changes it as the operator would, and SIGTERM is raised.
+    TEnded terminateWhileOpen(const std::function<void()>& open,
+                              const std::function<void(QDialog*)>& edit = {})
+    {
+        TEnded out;
+        QTimer poll;
+        poll.setInterval(10);
+        QTimer rescue; // a dialog the signal did not end is closed, so the test goes on
+        rescue.setSingleShot(true);
+        rescue.setInterval(10000);
+        QObject::connect(&rescue, &QTimer::timeout, [&out] {
+            out.hung = true;
+            while (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || out.shown)
+                return;
+            poll.stop();
+            out.shown = true;
+            out.kind = QString::fromLatin1(d->metaObject()->className());
+            out.text = d->windowTitle();
+            auto* box = qobject_cast<QMessageBox*>(d);
+            if (box)
+                out.text = box->text();
+            QObject::connect(d, &QDialog::finished, d, [&out, box](int r) {
+                out.finished = true;
+                out.result = r;
+                out.clicked = box && box->clickedButton();
+            });
+            if (edit)
+                edit(d);
+            rescue.start();
+            ::raise(SIGTERM);
+        });
+        poll.start();
+        open();
+        poll.stop();
+        rescue.stop();
+        settle();
+        return out;
+    }
+
+    // The program ended and the dialog was cancelled.
+    void expectCancelled(const TEnded& e, const char* kind)
+    {
+        EXPECT_TRUE(e.shown) << kind;
+        EXPECT_EQ(e.kind, QString::fromLatin1(kind));
+        EXPECT_FALSE(e.hung) << "the signal did not end the dialog";
+        EXPECT_TRUE(e.finished);
+        EXPECT_EQ(e.result, QDialog::Rejected);
+        EXPECT_FALSE(e.clicked);
+        EXPECT_TRUE(zv::Terminating());
+        EXPECT_FALSE(main->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+    }
+
+    // Everything the dialogs of the input window could store.
+    QString businessData() const
+    {
+        return QStringList{
+            scalar(u("select list(ORGID || ':' || ORG_NAME || ':' || coalesce(PARENT_ORG, '-') || ':' || "
+                     "coalesce(ADDRESS, ''), ',') from (select * from ORG order by ORGID)")),
+            scalar(u("select list(ROOMID || ':' || ROOM_NAME || ':' || LINEX || 'x' || LINEY, ',') from "
+                     "(select * from ROOMS order by ROOMID)")),
+            scalar(u("select list(SEANS_ID || ':' || FILM_NAME || ':' || SEANS_DATE, ',') from "
+                     "(select * from SEANSES order by SEANS_ID)")),
+            scalar(u("select list(SALE_ID, ',') from (select SALE_ID from SELE_TICKETS order by SALE_ID)")),
+        }
+            .join(u(" | "));
+    }
+
+    QString settingsFile;
+    QByteArray settingsBytes;
+};
+
+// ---- the main program's dialogs ----
+
+TEST_F(Termination, SettingsDialogEditedOnEachPage)
+{
+    struct Case {
+        QAction* TMainDM::*action;
+        std::function<void(TSeriaNumber*)> edit;
+    };
+    const Case cases[] = {
+        {&TMainDM::actnSeriaNumber,
+         [](TSeriaNumber* d) {
+             d->edtSeria->setText(u("ЯЯ"));
+             d->edtNumber->setText(u("500"));
+             d->chkUseSeriaNumber->setChecked(false);
+         }},
+        {&TMainDM::actnGetUpdates, [](TSeriaNumber* d) { d->edtAppUpdatePath->setText(u("http://new")); }},
+        {&TMainDM::actnSendAddr, [](TSeriaNumber* d) { d->edtBattleAddr->setText(u("http://new")); }},
+    };
+    int page = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(page);
+        if (page > 0)
+            restart();
+        zvtest::writeAll(settingsFile, settingsBytes);
+        int front = -1;
+        const TEnded e = terminateWhileOpen([&] { (dm->*c.action)->trigger(); },
+                                            [&](QDialog* d) {
+                                                auto* s = qobject_cast<TSeriaNumber*>(d);
+                                                ASSERT_NE(s, nullptr);
+                                                front = s->ParamPage->currentIndex();
+                                                c.edit(s);
+                                            });
+        EXPECT_EQ(front, page);
+        expectCancelled(e, "TSeriaNumber");
+        EXPECT_EQ(zvtest::readAll(settingsFile), settingsBytes);
+        ++page;
+    }
+}
+
+TEST_F(Termination, BackupDialogWithItsFileNamed)
+{
+    const QString folder = host->programFolder() + u("/Backup");
+    QDir().mkpath(folder);
+    const QString file = folder + u("/chosen.fbk");
+    QFile::remove(file);
+    const QStringList before = QDir(folder).entryList(QDir::Files);
+    const TEnded e = terminateWhileOpen([&] { dm->actnBackupDB->trigger(); },
+                                        [&](QDialog* d) { static_cast<TServiceDialog*>(d)->edtBackupName->setText(file); });
+    expectCancelled(e, "TBackupDB");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), before);
+    EXPECT_TRUE(dm->fibZorvena.connected());
+}
+
+TEST_F(Termination, RestoreDialogWithABackupChosen)
+{
+    // A backup of an empty structure: restoring it would drop the cinema.
+    const QString file = host->programFolder() + u("/empty.fbk");
+    QFile::remove(file);
+    {
+        zvtest::TempDatabase empty;
+        empty.db.close();
+        zv::TServiceParams p;
+        p.database = empty.path();
+        p.backupFile = file;
+        p.user = QStringLiteral("SYSDBA");
+        zv::RunBackupService(p, [](const QString&) {});
+    }
+    ASSERT_TRUE(QFile::exists(file));
+    const QString data = businessData();
+    const TEnded e = terminateWhileOpen([&] { dm->actnRestoreDB->trigger(); },
+                                        [&](QDialog* d) { static_cast<TServiceDialog*>(d)->edtBackupName->setText(file); });
+    expectCancelled(e, "TRestoreDB");
+    EXPECT_EQ(businessData(), data);
+    EXPECT_FALSE(QFile::exists(dbFile() + u(".restore")));
+    QFile::remove(file);
+}
+
+TEST_F(Termination, AboutBox)
+{
+    const TEnded e = terminateWhileOpen([&] { dm->actnAbout->trigger(); });
+    expectCancelled(e, "TAboutBox");
+}
+
+// ---- the input window's record dialogs ----
+
+TEST_F(Termination, InputWindowDialogsStoreNothing)
+{
+    auto fillOrg = [](sales::TOrgEditBlock& e, const char* name) {
+        e.edtOGRN->setText(u("1027700000009"));
+        e.edtRegCode->setText(u("44"));
+        e.edtEMail->setText(u("n@x.ru"));
+        e.edtPassword->setText(u("pw"));
+        e.edtOrgName->setText(u(name));
+        e.edtOrgAddr->setText(u("ул. Новая, 2"));
+    };
+    struct Case {
+        const char* name;
+        QStringList path; // the node selected first
+        QAction* TSalesPadDM::*action;
+        const char* kind;
+        std::function<void(QDialog*)> edit;
+    };
+    const QStringList cinema = u("Октябрь").split('|');
+    const QStringList room = u("Октябрь|Зал 1").split('|');
+    const Case cases[] = {
+        {"new holding", cinema, &TSalesPadDM::actnNewHolding, "THolding",
+         [&](QDialog* d) { fillOrg(static_cast<THolding*>(d)->Edits, "Новая сеть"); }},
+        {"edit holding", u("Сеть").split('|'), &TSalesPadDM::actnEditHolding, "THolding",
+         [&](QDialog* d) { static_cast<THolding*>(d)->Edits.edtOrgAddr->setText(u("Тверь")); }},
+        {"new cinema", cinema, &TSalesPadDM::actnNewOrg, "TOrg",
+         [&](QDialog* d) { fillOrg(static_cast<TOrg*>(d)->Edits, "Новый"); }},
+        {"edit cinema", cinema, &TSalesPadDM::actnEditOrg, "TOrg",
+         [&](QDialog* d) { static_cast<TOrg*>(d)->Edits.edtOrgAddr->setText(u("Тверь")); }},
+        // The chooser ticks the first holding by itself.
+        {"include into a holding", cinema, &TSalesPadDM::actnInclToHolding, "THList", {}},
+        {"new room", cinema, &TSalesPadDM::actnAddRoom, "TRoom",
+         [&](QDialog* d) { static_cast<TRoom*>(d)->edtRoomName->setText(u("Зал 2")); }},
+        {"edit room", room, &TSalesPadDM::actnEditRoom, "TRoom",
+         [&](QDialog* d) { static_cast<TRoom*>(d)->edtRoomName->setText(u("Зал 9")); }},
+        {"new seance", room, &TSalesPadDM::actnNewSeans, "TNewSeans",
+         [&](QDialog* d) {
+             auto* s = static_cast<TNewSeans*>(d);
+             s->edtFilmName->setText(u("Новый фильм"));
+             s->edtPUNumber->setText(u("1"));
+         }},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first)
+            restart();
+        first = false;
+        const QString data = businessData();
+        TInputSeansData* w = openSales(c.path);
+        ASSERT_NE(w, nullptr);
+        ASSERT_NE(w->OrgTree()->currentItem(), nullptr);
+        ASSERT_EQ(w->OrgTree()->currentItem()->text(0), c.path.last());
+        QAction* action = w->DM().*c.action;
+        const TEnded e = terminateWhileOpen([&] { action->trigger(); }, c.edit);
+        expectCancelled(e, c.kind);
+        EXPECT_EQ(businessData(), data);
+        EXPECT_TRUE(zv::MessageBox::shown().empty());
+    }
+}
+
+// ---- message boxes ----
+
+// A question whose Yes would delete or drop something, open on screen when the signal comes.
+TEST_F(Termination, QuestionsAnswerNothing)
+{
+    struct Case {
+        const char* name;
+        QStringList path;
+        bool sale; // a stored sale of the seance first, selected in the grid
+        QAction* TSalesPadDM::*action;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"delete a ticket", Shell::seancePath(), true, &TSalesPadDM::actnDelTickets,
+         "Внимание!!!\r\nБудет удален текущий билет. Продолжить?"},
+        {"return a ticket", Shell::seancePath(), true, &TSalesPadDM::actnResetTickets,
+         "ВНИМАНИЕ!!!\r\nТекущий билет будет возвращен. Продолжить?"},
+        {"delete a room", u("Октябрь|Зал 1").split('|'), false, &TSalesPadDM::actnDelRoom,
+         "ВНИМАНИЕ!!!\r\nБудет удалена информация о кинозале Зал 1\r\nего сеансах, проданных билетах и "
+         "результатах обработки XML файлов"},
+        {"delete a cinema", u("Октябрь").split('|'), false, &TSalesPadDM::actnDelOrg,
+         "ВНИМАНИЕ!!!\r\nБудет удалена информация о кинотеатре Октябрь,\r\nего кинозалах, сеансах, "
+         "проданных билетах и результатах обработки XML файлов"},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first)
+            restart();
+        first = false;
+        TInputSeansData* w = openSales(c.path);
+        ASSERT_NE(w, nullptr);
+        if (c.sale) {
+            w->DM().actnOneTicket->trigger();
+            w->DM().actnSaveTickets->trigger();
+            ASSERT_EQ(storedSales(), 1);
+        }
+        const QString data = businessData();
+        QAction* action = w->DM().*c.action;
+        zv::MessageBox::setTestMode(false); // a real box this time
+        const TEnded e = terminateWhileOpen([&] { action->trigger(); });
+        expectCancelled(e, "QMessageBox");
+        EXPECT_EQ(e.text, u(c.text));
+        EXPECT_EQ(businessData(), data);
+        EXPECT_EQ(scalar(u("select count(*) from SELE_TICKETS where RETURNED <> 0")), u("0"));
+    }
+}
+
+// The input window's question before unsaved sales are dropped, asked as the program ends:
+// the signal ends the program, and the sales are not stored.
+TEST_F(Termination, UnsavedSalesQuestionWhileTheProgramEnds)
+{
+    TInputSeansData* w = openSales(seancePath());
+    ASSERT_NE(w, nullptr);
+    w->DM().actnOneTicket->trigger();
+    ASSERT_TRUE(w->ticketsModified());
+    zv::MessageBox::setTestMode(false);
+    const TEnded e = terminateWhileOpen([&] { dm->actnExit->trigger(); });
+    expectCancelled(e, "QMessageBox");
+    EXPECT_EQ(e.text, u("ВНИМАНИЕ!!!\r\nДанные о продажах не сохранены. Продолжить?"));
+    EXPECT_EQ(storedSales(), 0);
+    EXPECT_TRUE(dm->childForms().isEmpty());
+}
+
+} // namespace
