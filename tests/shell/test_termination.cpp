@@ -11,6 +11,7 @@
 #include "sales/frmOrg.h"
 #include "sales/frmRoom.h"
 #include "shell/ServiceDialog.h"
+#include "shell/frmRestoreDB.h"
 #include "shell/frmSeriaNumber.h"
 #include "shell/termination.h"
 #include "testfiles.h"
@@ -21,7 +22,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -90,8 +93,9 @@ protected:
 
     // Runs `open`, the program's own action that opens a modal dialog or box. Once it waits on
     // screen, `edit` changes it as the operator would, and SIGTERM is raised.
+    // With `raiseNow` false, `edit` raises it itself, later.
     TEnded terminateWhileOpen(const std::function<void()>& open,
-                              const std::function<void(QDialog*)>& edit = {})
+                              const std::function<void(QDialog*)>& edit = {}, bool raiseNow = true)
     {
         TEnded out;
         QTimer poll;
@@ -123,7 +127,8 @@ protected:
             if (edit)
                 edit(d);
             rescue.start();
-            ::raise(SIGTERM);
+            if (raiseNow)
+                ::raise(SIGTERM);
         });
         poll.start();
         open();
@@ -201,7 +206,7 @@ TEST_F(Termination, SettingsDialogEditedOnEachPage)
                                             });
         EXPECT_EQ(front, page);
         expectCancelled(e, "TSeriaNumber");
-        EXPECT_EQ(zvtest::readAll(settingsFile), settingsBytes);
+        EXPECT_EQ(QString::fromUtf8(zvtest::readAll(settingsFile)), QString::fromUtf8(settingsBytes));
         ++page;
     }
 }
@@ -238,6 +243,48 @@ TEST_F(Termination, RestoreDialogWithABackupChosen)
     const QString data = businessData();
     const TEnded e = terminateWhileOpen([&] { dm->actnRestoreDB->trigger(); },
                                         [&](QDialog* d) { static_cast<TServiceDialog*>(d)->edtBackupName->setText(file); });
+    expectCancelled(e, "TRestoreDB");
+    EXPECT_EQ(businessData(), data);
+    EXPECT_FALSE(QFile::exists(dbFile() + u(".restore")));
+    QFile::remove(file);
+}
+
+// The signal comes while the restore runs: the restored copy does not replace the database.
+TEST_F(Termination, RestoreThatRuns)
+{
+    const QString file = host->programFolder() + u("/now.fbk");
+    QFile::remove(file);
+    {
+        zv::TServiceParams p;
+        p.database = dbFile();
+        p.backupFile = file;
+        p.user = QStringLiteral("SYSDBA");
+        zv::RunBackupService(p, [](const QString&) {});
+    }
+    // Made after the backup: a restore would take it away.
+    exec(u("insert into ORG (ORGID, ORG_NAME, COD_ORG, ORG_TYPE) values (3, 'После копии', 12, 'k')"));
+    const QString data = businessData();
+    bool ran = false;
+    const TEnded e = terminateWhileOpen(
+        [&] { dm->actnRestoreDB->trigger(); },
+        [&](QDialog* d) {
+            auto* r = static_cast<TServiceDialog*>(d);
+            r->edtBackupName->setText(file);
+            // The first line of its protocol: the restore has started and goes on.
+            QObject::connect(r->mmProtocol, &QPlainTextEdit::textChanged, r, [&ran, r] {
+                if (!ran && r->running() && !r->mmProtocol->toPlainText().isEmpty()) {
+                    ran = true;
+                    ::raise(SIGTERM);
+                    // Read here, whatever the service has posted meanwhile: a run that ends
+                    // before the signal is read would not show what the signal does.
+                    while (!zv::Terminating())
+                        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                }
+            });
+            QTimer::singleShot(0, r, [d] { static_cast<TRestoreDB*>(d)->btnStartRestore->click(); });
+        },
+        false);
+    EXPECT_TRUE(ran);
     expectCancelled(e, "TRestoreDB");
     EXPECT_EQ(businessData(), data);
     EXPECT_FALSE(QFile::exists(dbFile() + u(".restore")));
