@@ -72,9 +72,22 @@ protected:
                 QTimer::singleShot(0, menu, [menu] {
                     reportItems(menu->actions(), [menu](QAction* a) { return menu->actionGeometry(a); }, menu);
                 });
+        } else if (e->type() == QEvent::ActionAdded || e->type() == QEvent::ActionRemoved) {
+            // The menu bar changes with the window in front: its items again, once it is built.
+            auto* bar = qobject_cast<QMenuBar*>(o);
+            if (bar && bar->isVisible() && !FBarPending) {
+                FBarPending = true;
+                QTimer::singleShot(0, bar, [this, bar] {
+                    FBarPending = false;
+                    reportMenuBar(bar);
+                });
+            }
         }
         return false;
     }
+
+private:
+    bool FBarPending = false;
 };
 
 // Qt names files in UTF-8 whatever the locale, and the database engine converts a file name
