@@ -5,6 +5,7 @@
 #include "shell/qtlanguage.h"
 #include "shell/termination.h"
 #include "shell/uIntf.h"
+#include "gridedit.h"
 #include "shell_fixture.h"
 #include "testdb.h"
 
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QStatusBar>
+#include <QTableView>
 #include <QStatusTipEvent>
 #include <QTranslator>
 #include <QMessageBox>
@@ -328,6 +330,61 @@ TEST_F(Shell, UnsavedSalesKeepTheProgramRunningOnNo)
         w->close();
         settle();
         EXPECT_TRUE(w.isNull());
+    }
+}
+
+// A name typed into a directory, then the program ended: No keeps the program and the window
+// with the change, which can then be saved; the next end asks nothing.
+TEST_F(Shell, DirectoryChangesKeepTheProgramRunningOnNo)
+{
+    struct Case {
+        const char* name;
+        QAction* TMainDM::*open;
+        const char* table;
+        TEnd way;
+    };
+    const Case cases[] = {{"sections", &TMainDM::actnSection, "SECTIONS where SECTION_NAME", TEnd::Exit},
+                          {"sections", &TMainDM::actnSection, "SECTIONS where SECTION_NAME", TEnd::CloseButton},
+                          {"ticket types", &TMainDM::actnTypeTickets, "TICKETTYPES where TYPENAME", TEnd::Exit},
+                          {"ticket types", &TMainDM::actnTypeTickets, "TICKETTYPES where TYPENAME", TEnd::CloseButton}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + QString::number(static_cast<int>(c.way)).toStdString());
+        main->show();
+        (dm->*c.open)->trigger();
+        settle();
+        QPointer<QMdiSubWindow> w = lastWindow();
+        auto* grid = w->findChild<QTableView*>();
+        ASSERT_NE(grid, nullptr);
+        const QString name = QString::fromUtf8("Имя %1").arg(++n);
+        const QString stored = QStringLiteral("select count(*) from %1 = '%2'").arg(QString::fromUtf8(c.table), name);
+        // The row of a new entry, as the operator adds it.
+        for (QAction* a : w->findChildren<QAction*>())
+            if (a->objectName() == "actnNewSection" || a->objectName() == "actnNewType")
+                a->trigger();
+        zvtest::TypeIntoCell(grid, grid->model()->rowCount() - 1, 0, name);
+        zv::MessageBox::clearShown();
+        zv::MessageBox::queueAnswer(TMsgButton::No);
+
+        EXPECT_FALSE(endProgram(dm, main, c.way));
+        settle();
+        ASSERT_EQ(shown().size(), 1u);
+        EXPECT_EQ(shown()[0].text, QString::fromUtf8("Изменения не сохранены. Продолжить выход?"));
+        EXPECT_TRUE(main->isVisible());
+        ASSERT_FALSE(w.isNull());
+        EXPECT_EQ(dm->childForms().size(), 1);
+        EXPECT_EQ(grid->model()->index(grid->model()->rowCount() - 1, 0).data().toString(), name);
+        for (QAction* a : w->findChildren<QAction*>())
+            if (a->objectName() == "actnSaveSection" || a->objectName() == "actnSaveType")
+                a->trigger();
+        EXPECT_EQ(scalar(stored), QStringLiteral("1"));
+
+        zv::MessageBox::clearShown();
+        EXPECT_TRUE(endProgram(dm, main, c.way));
+        settle();
+        EXPECT_TRUE(shown().empty());
+        EXPECT_TRUE(w.isNull());
+        EXPECT_TRUE(dm->childForms().isEmpty());
     }
 }
 
