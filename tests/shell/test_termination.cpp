@@ -14,11 +14,16 @@
 #include "shell/frmRestoreDB.h"
 #include "shell/frmSeriaNumber.h"
 #include "shell/termination.h"
+#include "gridedit.h"
+#include "send/dmSend.h"
+#include "send/frmSendRecive.h"
+#include "send/sendModels.h"
 #include "testfiles.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -27,6 +32,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <csignal>
@@ -407,20 +413,104 @@ TEST_F(Termination, QuestionsAnswerNothing)
     }
 }
 
-// The input window's question before unsaved sales are dropped, asked as the program ends:
-// the signal ends the program, and the sales are not stored.
-TEST_F(Termination, UnsavedSalesQuestionWhileTheProgramEnds)
+// The question of a window with unsaved changes, asked as the program ends: the signal ends
+// the program, and the changes are not stored.
+TEST_F(Termination, UnsavedChangesQuestionWhileTheProgramEnds)
 {
-    TInputSeansData* w = openSales(seancePath());
-    ASSERT_NE(w, nullptr);
-    w->DM().actnOneTicket->trigger();
-    ASSERT_TRUE(w->ticketsModified());
-    zv::MessageBox::setTestMode(false);
-    const TEnded e = terminateWhileOpen([&] { dm->actnExit->trigger(); });
-    expectCancelled(e, "QMessageBox");
-    EXPECT_EQ(e.text, u("ВНИМАНИЕ!!!\r\nДанные о продажах не сохранены. Продолжить?"));
-    EXPECT_EQ(storedSales(), 0);
-    EXPECT_TRUE(dm->childForms().isEmpty());
+    struct Case {
+        const char* name;
+        const char* text;
+        QString stored; // counts what would be stored
+    };
+    const Case cases[] = {
+        {"sales", "ВНИМАНИЕ!!!\r\nДанные о продажах не сохранены. Продолжить?", u("select count(*) from SELE_TICKETS")},
+        {"sections", "Изменения не сохранены. Продолжить выход?",
+         u("select count(*) from SECTIONS where SECTION_NAME = 'Балкон'")},
+        {"ticket types", "Изменения не сохранены. Продолжить выход?",
+         u("select count(*) from TICKETTYPES where TYPENAME = 'Детский'")},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first)
+            restart();
+        first = false;
+        if (QLatin1String(c.name) == QLatin1String("sales")) {
+            TInputSeansData* w = openSales(seancePath());
+            ASSERT_NE(w, nullptr);
+            w->DM().actnOneTicket->trigger();
+            ASSERT_TRUE(w->ticketsModified());
+        } else {
+            const bool sections = QLatin1String(c.name) == QLatin1String("sections");
+            (sections ? dm->actnSection : dm->actnTypeTickets)->trigger();
+            settle();
+            auto* grid = lastWindow()->findChild<QTableView*>();
+            ASSERT_NE(grid, nullptr);
+            for (QAction* a : lastWindow()->findChildren<QAction*>())
+                if (a->objectName() == "actnNewSection" || a->objectName() == "actnNewType")
+                    a->trigger();
+            zvtest::TypeIntoCell(grid, grid->model()->rowCount() - 1, 0, sections ? u("Балкон") : u("Детский"));
+        }
+        zv::MessageBox::setTestMode(false);
+        const TEnded e = terminateWhileOpen([&] { dm->actnExit->trigger(); });
+        expectCancelled(e, "QMessageBox");
+        EXPECT_EQ(e.text, u(c.text));
+        EXPECT_EQ(scalar(c.stored), u("0"));
+        EXPECT_TRUE(dm->childForms().isEmpty());
+    }
+}
+
+// ---- the XML window ----
+
+// With an unsent document ticked in the XML window: the question before deleting it, and the
+// folder dialog of unloading it.
+TEST_F(Termination, XmlWindowQuestionAndFolderDialog)
+{
+    exec(u("insert into XML_FILES (SEND_ID, SEANS_ID, XML_DATE, XMLNAME, XML) values "
+           "(5001, 100, '2026-03-07 23:00:00', 'zvn_37_20260307_230000000.xml', 'a')"));
+    const QString folder = host->programFolder() + u("/Unload");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    struct Case {
+        const char* name;
+        QAction* TSendDM::*action;
+        const char* kind;
+    };
+    const Case cases[] = {{"delete", &TSendDM::actnDelXML, "QMessageBox"},
+                          {"unload", &TSendDM::actnUnloadToFile, "QFileDialog"}};
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) {
+            restart();
+            exec(u("insert into XML_FILES (SEND_ID, SEANS_ID, XML_DATE, XMLNAME, XML) values "
+                   "(5001, 100, '2026-03-07 23:00:00', 'zvn_37_20260307_230000000.xml', 'a')"));
+        }
+        first = false;
+        dm->actnCreateSendXML->trigger();
+        settle();
+        auto* w = qobject_cast<TSendRecive*>(lastWindow());
+        ASSERT_NE(w, nullptr);
+        // The cinema of the document, chosen in the tree.
+        QAbstractItemModel* tree = w->RecTree()->model();
+        for (int r = 0; r < tree->rowCount(); ++r)
+            if (tree->index(r, 0).data().toString() == u("Октябрь"))
+                w->RecTree()->selectionModel()->setCurrentIndex(tree->index(r, 0),
+                                                                QItemSelectionModel::ClearAndSelect);
+        settle();
+        ASSERT_EQ(w->sendRows()->rowCount(), 1);
+        w->sendRows()->setChecked(0, true);
+        QAction* action = w->DM().*c.action;
+        zv::MessageBox::setTestMode(false);
+        const TEnded e = terminateWhileOpen([&] { action->trigger(); }, [&](QDialog* d) {
+            // The folder the operator goes to.
+            if (auto* files = qobject_cast<QFileDialog*>(d))
+                files->setDirectory(folder);
+        });
+        expectCancelled(e, c.kind);
+        EXPECT_EQ(scalar(u("select count(*) from XML_FILES")), u("1"));
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    }
 }
 
 } // namespace
