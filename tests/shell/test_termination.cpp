@@ -30,6 +30,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
 #include <QTimer>
 #include <QTabWidget>
 #include <QTableView>
@@ -301,6 +303,88 @@ TEST_F(Termination, AboutBox)
 {
     const TEnded e = terminateWhileOpen([&] { dm->actnAbout->trigger(); });
     expectCancelled(e, "TAboutBox");
+}
+
+// ---- a box or dialog over a dialog ----
+
+// The signal comes while a second modal window is open over the first: the file dialog of the
+// backup dialog's browse button, the error box of the room dialog's Ok. Both are cancelled.
+TEST_F(Termination, DialogOverADialog)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        const char* outer;
+        std::function<void(QDialog*)> openInner; // runs in the outer dialog's loop
+        const char* inner;
+    };
+    const QString file = host->programFolder() + u("/Backup/chosen.fbk");
+    const Case cases[] = {
+        {"backup, its file dialog", [this] { dm->actnBackupDB->trigger(); }, "TBackupDB",
+         [file](QDialog* d) {
+             auto* b = static_cast<TServiceDialog*>(d);
+             b->edtBackupName->setText(file);
+             b->edtBackupName->browseButton()->click();
+         },
+         "QFileDialog"},
+        {"new room, its error box",
+         [this] {
+             TInputSeansData* w = openSales(u("Октябрь").split('|'));
+             ASSERT_NE(w, nullptr);
+             w->DM().actnAddRoom->trigger();
+         },
+         "TRoom",
+         [](QDialog* d) {
+             auto* r = static_cast<TRoom*>(d);
+             r->edtRoomName->setText(u("Зал 2"));
+             r->speLineX->setValue(0); // Ok refuses it with a box
+             r->btnOk->click();
+         },
+         "QMessageBox"},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first)
+            restart();
+        first = false;
+        QDir(host->programFolder() + u("/Backup")).removeRecursively();
+        QDir().mkpath(host->programFolder() + u("/Backup"));
+        const QString data = businessData();
+        zv::MessageBox::setTestMode(false);
+        TEnded inner;
+        QTimer poll;
+        poll.setInterval(10);
+        QPointer<QDialog> outer;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || d == outer || inner.shown)
+                return;
+            poll.stop();
+            inner.shown = true;
+            inner.kind = QString::fromLatin1(d->metaObject()->className());
+            QObject::connect(d, &QDialog::finished, d, [&inner](int r) {
+                inner.finished = true;
+                inner.result = r;
+            });
+            ::raise(SIGTERM);
+        });
+        const TEnded e = terminateWhileOpen(c.open,
+                                            [&](QDialog* d) {
+                                                outer = d;
+                                                poll.start();
+                                                QTimer::singleShot(0, d, [&c, d] { c.openInner(d); });
+                                            },
+                                            false);
+        poll.stop();
+        expectCancelled(e, c.outer);
+        EXPECT_TRUE(inner.shown);
+        EXPECT_EQ(inner.kind, QString::fromLatin1(c.inner));
+        EXPECT_TRUE(inner.finished);
+        EXPECT_EQ(inner.result, QDialog::Rejected);
+        EXPECT_EQ(businessData(), data);
+        EXPECT_TRUE(QDir(host->programFolder() + u("/Backup")).entryList(QDir::Files).isEmpty());
+    }
 }
 
 // ---- the input window's record dialogs ----
