@@ -503,6 +503,52 @@ TEST_F(Termination, QuestionsAnswerNothing)
     }
 }
 
+// Deleting several days answers Yes, then a node that is no day gets its box: the signal
+// comes there. The days after it are not deleted.
+TEST_F(Termination, ABoxInTheMiddleOfADeletionStopsIt)
+{
+    TInputSeansData* w = openSales(seancePath());
+    ASSERT_NE(w, nullptr);
+    QTreeWidgetItem* day = node(w, u("Октябрь|Зал 1|07.03.2026").split('|'));
+    QTreeWidgetItem* cinema = node(w, u("Октябрь").split('|'));
+    ASSERT_TRUE(day && cinema);
+    w->OrgTree()->clearSelection();
+    day->setSelected(true);
+    cinema->setSelected(true); // the last selected is visited first
+    const QString data = businessData();
+    zv::MessageBox::setTestMode(false);
+    TEnded box;
+    QTimer poll;
+    poll.setInterval(10);
+    QPointer<QDialog> question;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!d || d == question || box.shown)
+            return;
+        poll.stop();
+        box.shown = true;
+        box.text = d->text();
+        ::raise(SIGTERM);
+    });
+    const TEnded e = terminateWhileOpen([&] { w->DM().actnDelSeansesPerDay->trigger(); },
+                                        [&](QDialog* d) {
+                                            question = d;
+                                            poll.start();
+                                            QTimer::singleShot(0, d, [d] {
+                                                static_cast<QMessageBox*>(d)->button(QMessageBox::Yes)->click();
+                                            });
+                                        },
+                                        false);
+    poll.stop();
+    EXPECT_EQ(e.kind, u("QMessageBox"));
+    EXPECT_TRUE(e.clicked); // Yes, by the operator
+    EXPECT_TRUE(box.shown);
+    EXPECT_EQ(box.text, u("Не выбран день для удаления сеансов"));
+    EXPECT_TRUE(zv::Terminating());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(businessData(), data);
+}
+
 // The question of a window with unsaved changes, asked as the program ends: the signal ends
 // the program, and the changes are not stored.
 TEST_F(Termination, UnsavedChangesQuestionWhileTheProgramEnds)
