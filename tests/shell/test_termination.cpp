@@ -549,6 +549,36 @@ TEST_F(Termination, ABoxInTheMiddleOfADeletionStopsIt)
     EXPECT_EQ(businessData(), data);
 }
 
+// The question before unsaved sales are dropped by leaving their seance in the tree: by a
+// click on another node, or by collapsing the room above the seance.
+TEST_F(Termination, LeavingTheSeanceQuestion)
+{
+    for (const bool collapse : {false, true}) {
+        SCOPED_TRACE(collapse ? "collapse" : "select");
+        if (collapse)
+            restart();
+        TInputSeansData* w = openSales(seancePath());
+        ASSERT_NE(w, nullptr);
+        w->DM().actnOneTicket->trigger();
+        ASSERT_TRUE(w->ticketsModified());
+        QTreeWidgetItem* room = node(w, u("Октябрь|Зал 1").split('|'));
+        QTreeWidgetItem* other = node(w, u("Сеть").split('|'));
+        ASSERT_TRUE(room && other);
+        zv::MessageBox::setTestMode(false);
+        const TEnded e = terminateWhileOpen([&] {
+            if (collapse) {
+                w->OrgTree()->scrollToItem(room);
+                QTest::mouseClick(w->OrgTree()->viewport(), Qt::LeftButton, {}, w->OrgTree()->branchSignPos(room));
+            } else {
+                click(w, other);
+            }
+        });
+        expectCancelled(e, "QMessageBox");
+        EXPECT_EQ(e.text, u("ВНИМАНИЕ!!!\r\nДанные о продажах не сохранены. Продолжить?"));
+        EXPECT_EQ(storedSales(), 0);
+    }
+}
+
 // The question of a window with unsaved changes, asked as the program ends: the signal ends
 // the program, and the changes are not stored.
 TEST_F(Termination, UnsavedChangesQuestionWhileTheProgramEnds)
