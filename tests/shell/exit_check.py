@@ -3,6 +3,7 @@
 Qt's VNC screen: Работа → Ввод данных, the seance chosen in the tree by a click and the keyboard, Билеты → Добавить → 1 билет,
 then Файл → Выход. The question about unsaved sales is answered "Нет" (Escape): DocForge goes
 on. Билеты → Сохранить stores the sale, and Файл → Выход then ends DocForge with status 0.
+Started again with one more sale, "Да" (Enter) ends it with status 0 without that sale.
 
 Arguments: the program folder, the database template, a work folder. Exit status 77 (skipped)
 without isql-fb, which puts the seance into the database."""
@@ -20,7 +21,7 @@ if not isql:
     print("isql-fb is not installed")
     sys.exit(77)
 
-KEY_RIGHT, KEY_DOWN, KEY_ESCAPE = 0xff53, 0xff54, 0xff1b
+KEY_RIGHT, KEY_DOWN, KEY_ESCAPE, KEY_RETURN = 0xff53, 0xff54, 0xff1b, 0xff0d
 
 
 def sql(db, text):
@@ -50,12 +51,9 @@ sql(db, "set names UTF8;"
         "insert into TICKETTYPES (TYPEID, TYPENAME, PRICE, DISCOUNT) values (1, 'Взрослый', 250, 0);"
         "commit;")
 
-port = free_port()
-app = DocForge(folder, port, "exit")
-ok = False
-try:
-    app.wait_for("idle")
-    vnc = Vnc(port)
+
+def add_unsaved_sale(app, vnc):
+    """Работа → Ввод данных, the seance, Билеты → Добавить → 1 билет."""
     click_path(app, vnc, ["Работа", "Ввод данных"])
     app.item("Билеты")  # the input window is in front: its menus are merged in
     # A click on Октябрь, the tree's first node (below the menu bar's first item, where the
@@ -69,6 +67,25 @@ try:
     click_path(app, vnc, ["Билеты", "Добавить ...", "1 билет"])
     if app.settle(0.5):
         raise RuntimeError("adding the ticket brought up a box")
+
+
+def ended(app, why):
+    try:
+        rc = app.p.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        raise RuntimeError("DocForge did not end " + why)
+    print("exit: DocForge ended with status %d" % rc, flush=True)
+    return rc
+
+
+ok = False
+# "Нет": DocForge goes on, the sale is saved, and Выход then ends it without a question.
+port = free_port()
+app = DocForge(folder, port, "exit")
+try:
+    app.wait_for("idle")
+    vnc = Vnc(port)
+    add_unsaved_sale(app, vnc)
     click_path(app, vnc, ["Файл", "Выход"])
     app.wait_for("box ВНИМАНИЕ!!!")
     vnc.key(KEY_ESCAPE)  # "Нет"
@@ -79,16 +96,32 @@ try:
     if app.settle(0.5):
         raise RuntimeError("saving brought up a box")
     click_path(app, vnc, ["Файл", "Выход"])
-    try:
-        rc = app.p.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        raise RuntimeError("DocForge did not end on Выход with the sale saved")
-    print("exit: DocForge ended with status %d" % rc)
+    rc = ended(app, "on Выход with the sale saved")
     sales = stored_sales(db)
     print("exit: sales stored: %d" % sales)
     ok = rc == 0 and sales == 1
 except RuntimeError as e:
     print("exit: %s" % e)
+finally:
+    app.end()
+
+# "Да": DocForge ends, and the new sale is not stored.
+port = free_port()
+app = DocForge(folder, port, "exit")
+try:
+    app.wait_for("idle")
+    vnc = Vnc(port)
+    add_unsaved_sale(app, vnc)
+    click_path(app, vnc, ["Файл", "Выход"])
+    app.wait_for("box ВНИМАНИЕ!!!")
+    vnc.key(KEY_RETURN)  # "Да", the box's default
+    rc = ended(app, "after \"Да\"")
+    sales = stored_sales(db)
+    print("exit: sales stored: %d" % sales)
+    ok = ok and rc == 0 and sales == 1
+except RuntimeError as e:
+    print("exit: %s" % e)
+    ok = False
 finally:
     app.end()
 sys.exit(0 if ok else 1)
