@@ -686,6 +686,10 @@ static void DeleteSelectedNodes(TInputSeansData* w, const TSeansDeletion& d)
     }
     QSet<QTreeWidgetItem*> gone;
     for (auto it = nodes.crbegin(); it != nodes.crend(); ++it) {
+        // A termination signal while a box was open closed the window and emptied its tree:
+        // the program ends, nothing more is deleted.
+        if (zv::Terminating())
+            return;
         QTreeWidgetItem* n = *it;
         if (gone.contains(n))
             continue;

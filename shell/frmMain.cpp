@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -111,9 +112,16 @@ bool TMain::event(QEvent* event)
 
 void TMain::closeEvent(QCloseEvent* event)
 {
-    // Each child is asked, the last opened first; the program ends whatever they answer.
+    // Each child is asked, the last opened first. A window that stays open (its unsaved
+    // changes were kept) keeps the program running: the windows not asked yet stay as they
+    // are, those that agreed have closed.
     const QList<QMdiSubWindow*> children = FArea->subWindowList(QMdiArea::CreationOrder);
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-        (*it)->close();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        QPointer<QMdiSubWindow> child = *it;
+        if (child && !child->close()) {
+            event->ignore();
+            return;
+        }
+    }
     event->accept();
 }

@@ -147,6 +147,10 @@ void TRestoreDB::btnStartRestoreClick()
                            [this](const QString& line) { RestoreZorvenaTextNotify(line); });
         if (error) {
             error = withDatabaseKept(error);
+        } else if (zv::Terminating()) {
+            // The program is being ended: the restore counts as cancelled, and the database
+            // stays as it was.
+            QFile::remove(target);
         } else {
             try {
                 ReplaceDatabaseFile(database, target);

@@ -8,7 +8,9 @@
 #include "shell/termination.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFont>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTextStream>
 #include <QTimer>
@@ -18,6 +20,7 @@
 #include <QStyleFactory>
 
 #include <clocale>
+#include <functional>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <unistd.h>
@@ -32,19 +35,59 @@ void reportState(const QString& state)
 }
 
 // --report-state: states an outside check waits for are written to stdout once reached:
-// "state: box <text>" when a message box is open and waiting, "state: idle" when the main
-// loop runs.
+// "state: box <text>" when a message box is open and waiting, "state: dialog <caption>" when
+// another dialog is, "state: idle" when the main loop runs. Where the operator would click is
+// written too: "item <text> <x> <y>", the screen point in the middle of each item of the menu
+// bar (with "state: idle") and of each menu as it opens.
+void reportItems(const QList<QAction*>& actions, const std::function<QRect(QAction*)>& place,
+                 QWidget* on)
+{
+    QTextStream out(stdout);
+    for (QAction* a : actions) {
+        if (a->isSeparator() || !a->isVisible())
+            continue;
+        const QPoint c = on->mapToGlobal(place(a).center());
+        out << "item " << a->text() << " " << c.x() << " " << c.y() << "\n";
+    }
+    out.flush();
+}
+
+void reportMenuBar(QMenuBar* bar)
+{
+    reportItems(bar->actions(), [bar](QAction* a) { return bar->actionGeometry(a); }, bar);
+}
+
 class TStateReporter : public QObject {
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() == QEvent::Show) {
+            // Each runs in the box's or dialog's own loop: it is on screen and waits.
             if (auto* box = qobject_cast<QMessageBox*>(o))
-                // Runs in the box's own loop: it is on screen and waits.
                 QTimer::singleShot(0, box, [box] { reportState(QStringLiteral("box ") + box->text()); });
+            else if (auto* dialog = qobject_cast<QDialog*>(o))
+                QTimer::singleShot(0, dialog,
+                                   [dialog] { reportState(QStringLiteral("dialog ") + dialog->windowTitle()); });
+            else if (auto* menu = qobject_cast<QMenu*>(o))
+                QTimer::singleShot(0, menu, [menu] {
+                    reportItems(menu->actions(), [menu](QAction* a) { return menu->actionGeometry(a); }, menu);
+                });
+        } else if (e->type() == QEvent::ActionAdded || e->type() == QEvent::ActionRemoved) {
+            // The menu bar changes with the window in front: its items again, once it is built.
+            auto* bar = qobject_cast<QMenuBar*>(o);
+            if (bar && bar->isVisible() && !FBarPending) {
+                FBarPending = true;
+                QTimer::singleShot(0, bar, [this, bar] {
+                    FBarPending = false;
+                    reportMenuBar(bar);
+                });
+            }
         }
         return false;
     }
+
+private:
+    bool FBarPending = false;
 };
 
 // Qt names files in UTF-8 whatever the locale, and the database engine converts a file name
@@ -114,7 +157,10 @@ int main(int argc, char** argv)
         });
     }
     if (reportStates)
-        QTimer::singleShot(0, Main, [] { reportState(QStringLiteral("idle")); });
+        QTimer::singleShot(0, Main, [Main] {
+            reportMenuBar(Main->menuBar());
+            reportState(QStringLiteral("idle"));
+        });
     // A termination signal during start-up ends the program before its loop runs.
     const int rc = zv::Terminating() ? 0 : QApplication::exec();
 

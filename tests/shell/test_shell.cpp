@@ -5,9 +5,13 @@
 #include "shell/qtlanguage.h"
 #include "shell/termination.h"
 #include "shell/uIntf.h"
+#include "gridedit.h"
+#include "shell_fixture.h"
 #include "testdb.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QStatusBar>
+#include <QTableView>
 #include <QStatusTipEvent>
 #include <QTranslator>
 #include <QMessageBox>
@@ -37,69 +42,7 @@ extern "C" void CloseChildSalesPad(TWindowRef window);
 
 namespace {
 
-class Shell : public ::testing::Test {
-protected:
-    // A library adopts the first host it is given for the rest of the process, as in the
-    // program: so every test shares one host and one program folder, with a fresh database.
-    static THostApplication* sharedHost()
-    {
-        static QTemporaryDir dir;
-        static THostApplication host(dir.path() + "/DocForge");
-        return &host;
-    }
-
-    void start(bool withDatabase = true)
-    {
-        host = sharedHost();
-        const QString dbFile = host->programFolder() + "/ZORVENA.FDB";
-        QFile::remove(dbFile);
-        if (withDatabase) {
-            ASSERT_TRUE(QFile::copy(zvtest::TemplatePath(), dbFile));
-            QFile::setPermissions(dbFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
-        zv::MessageBox::setTestMode(true);
-        main = new TMain;
-        host->setMainForm(main);
-        dm = new TMainDM(host);
-        main->setDataModule(dm);
-        main->show();
-        QApplication::processEvents();
-    }
-    void SetUp() override { start(); }
-    void TearDown() override
-    {
-        const auto left = main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
-        for (auto it = left.rbegin(); it != left.rend(); ++it)
-            delete *it;
-        delete dm;
-        delete main;
-        host->setMainForm(nullptr);
-        host->setOnMessage(nullptr);
-    }
-
-    QStringList menuTitles() const
-    {
-        QStringList titles;
-        for (QAction* a : main->menuBar()->actions())
-            titles << a->text();
-        return titles;
-    }
-    QMdiSubWindow* lastWindow() const
-    {
-        return main->mdiArea()->subWindowList(QMdiArea::CreationOrder).last();
-    }
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-
-    THostApplication* host = nullptr;
-    TMain* main = nullptr;
-    TMainDM* dm = nullptr;
-};
+using shelltest::Shell;
 
 // A window with unsaved changes that asks before closing.
 class TUnsaved : public TChildWindow {
@@ -277,21 +220,172 @@ TEST_F(Shell, DestructorsIgnoreZeroAndNegativeAndSkipTheCallback)
     EXPECT_EQ(host->onMessage(), nullptr);
 }
 
-TEST_F(Shell, ClosingTheMainWindowEndsTheProgramEvenWhenAWindowRefuses)
+// The two ways the operator ends the program: Файл → Выход, and the main window's own close
+// button (a close event on its window, which the main window accepts or refuses).
+enum class TEnd { Exit, CloseButton };
+
+// True when the main window agreed to close.
+bool endProgram(TMainDM* dm, TMain* main, TEnd way)
 {
-    dm->actnSection->trigger();
-    dm->openChild(&CreateUnsaved);
-    ASSERT_EQ(dm->childForms().size(), 2);
-    zv::MessageBox::queueAnswer(TMsgButton::No);
-    EXPECT_TRUE(main->close());
-    settle();
-    ASSERT_EQ(shown().size(), 1u);
-    EXPECT_EQ(shown()[0].kind, TMsgKind::Confirmation);
-    EXPECT_EQ(shown()[0].text, QString::fromUtf8("Изменения не сохранены. Продолжить выход?"));
-    // The refusing window stays until the program ends; the other one closed and called back.
-    ASSERT_EQ(main->mdiArea()->subWindowList().size(), 1);
-    EXPECT_EQ(dm->childForms().size(), 1);
-    EXPECT_FALSE(main->isVisible());
+    if (way == TEnd::Exit) {
+        dm->actnExit->trigger();
+        return !main->isVisible();
+    }
+    QCloseEvent e;
+    QApplication::sendEvent(main->windowHandle(), &e);
+    return e.isAccepted() && !main->isVisible();
+}
+
+TEST_F(Shell, AWindowThatStaysOpenKeepsTheProgramRunning)
+{
+    const QString question = QString::fromUtf8("Изменения не сохранены. Продолжить выход?");
+    for (TEnd way : {TEnd::Exit, TEnd::CloseButton}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        main->show();
+        zv::MessageBox::clearShown();
+        dm->actnSection->trigger(); // nothing to ask
+        dm->openChild(&CreateUnsaved);
+        QPointer<QMdiSubWindow> a = lastWindow();
+        dm->openChild(&CreateUnsaved);
+        QPointer<QMdiSubWindow> b = lastWindow();
+        ASSERT_EQ(dm->childForms().size(), 3);
+
+        // The last opened is asked first: Yes closes it, No keeps the next one and stops there.
+        zv::MessageBox::queueAnswer(TMsgButton::Yes);
+        zv::MessageBox::queueAnswer(TMsgButton::No);
+        EXPECT_FALSE(endProgram(dm, main, way));
+        settle();
+        ASSERT_EQ(shown().size(), 2u);
+        EXPECT_EQ(shown()[0].text, question);
+        EXPECT_EQ(shown()[1].text, question);
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_TRUE(b.isNull());
+        ASSERT_FALSE(a.isNull());
+        EXPECT_TRUE(a->isVisible());
+        EXPECT_EQ(main->mdiArea()->subWindowList().size(), 2); // the sections window was not asked
+        EXPECT_EQ(dm->childForms().size(), 2);
+
+        // Asked again, Yes: every window closes and the program ends.
+        zv::MessageBox::clearShown();
+        zv::MessageBox::queueAnswer(TMsgButton::Yes);
+        EXPECT_TRUE(endProgram(dm, main, way));
+        settle();
+        EXPECT_EQ(shown().size(), 1u);
+        EXPECT_FALSE(main->isVisible());
+        EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+        EXPECT_TRUE(dm->childForms().isEmpty());
+    }
+}
+
+// A sale added in the input window, then the program ended: No keeps the program, the window
+// and the sale, which can then be saved; Yes ends the program without it.
+TEST_F(Shell, UnsavedSalesKeepTheProgramRunningOnNo)
+{
+    seedSeance();
+    struct Case {
+        TEnd way;
+        TMsgButton answer;
+    };
+    const Case cases[] = {{TEnd::Exit, TMsgButton::No},
+                          {TEnd::CloseButton, TMsgButton::No},
+                          {TEnd::Exit, TMsgButton::Yes},
+                          {TEnd::CloseButton, TMsgButton::Yes}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.way) * 10 + static_cast<int>(c.answer));
+        main->show();
+        QPointer<TInputSeansData> w = openSales(seancePath());
+        ASSERT_FALSE(w.isNull());
+        ASSERT_TRUE(w->SeansGrid()->hasNode());
+        const int before = storedSales();
+        w->DM().actnOneTicket->trigger();
+        ASSERT_TRUE(w->ticketsModified());
+        zv::MessageBox::clearShown();
+        zv::MessageBox::queueAnswer(c.answer);
+
+        const bool ended = endProgram(dm, main, c.way);
+        settle();
+        ASSERT_EQ(shown().size(), 1u);
+        EXPECT_EQ(shown()[0].kind, TMsgKind::Confirmation);
+        EXPECT_EQ(shown()[0].text, QString::fromUtf8("ВНИМАНИЕ!!!\r\nДанные о продажах не сохранены. Продолжить?"));
+        if (c.answer == TMsgButton::Yes) {
+            EXPECT_TRUE(ended);
+            EXPECT_FALSE(main->isVisible());
+            EXPECT_TRUE(w.isNull());
+            EXPECT_TRUE(dm->childForms().isEmpty());
+            EXPECT_EQ(storedSales(), before);
+            continue;
+        }
+        EXPECT_FALSE(ended);
+        EXPECT_TRUE(main->isVisible());
+        ASSERT_FALSE(w.isNull());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(dm->childForms(), QList<TWindowRef>{w->ref()});
+        EXPECT_TRUE(w->ticketsModified());
+        const sales::TTicketGridModel& rows = w->TGrid()->rows();
+        EXPECT_EQ(rows.saleId(rows.RowCount() - 1), sales::kNewSaleId);
+        // Still the operator's to save.
+        w->DM().actnSaveTickets->trigger();
+        EXPECT_FALSE(w->ticketsModified());
+        EXPECT_EQ(storedSales(), before + 1);
+        w->close();
+        settle();
+        EXPECT_TRUE(w.isNull());
+    }
+}
+
+// A name typed into a directory, then the program ended: No keeps the program and the window
+// with the change, which can then be saved; the next end asks nothing.
+TEST_F(Shell, DirectoryChangesKeepTheProgramRunningOnNo)
+{
+    struct Case {
+        const char* name;
+        QAction* TMainDM::*open;
+        const char* table;
+        TEnd way;
+    };
+    const Case cases[] = {{"sections", &TMainDM::actnSection, "SECTIONS where SECTION_NAME", TEnd::Exit},
+                          {"sections", &TMainDM::actnSection, "SECTIONS where SECTION_NAME", TEnd::CloseButton},
+                          {"ticket types", &TMainDM::actnTypeTickets, "TICKETTYPES where TYPENAME", TEnd::Exit},
+                          {"ticket types", &TMainDM::actnTypeTickets, "TICKETTYPES where TYPENAME", TEnd::CloseButton}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + QString::number(static_cast<int>(c.way)).toStdString());
+        main->show();
+        (dm->*c.open)->trigger();
+        settle();
+        QPointer<QMdiSubWindow> w = lastWindow();
+        auto* grid = w->findChild<QTableView*>();
+        ASSERT_NE(grid, nullptr);
+        const QString name = QString::fromUtf8("Имя %1").arg(++n);
+        const QString stored = QStringLiteral("select count(*) from %1 = '%2'").arg(QString::fromUtf8(c.table), name);
+        // The row of a new entry, as the operator adds it.
+        for (QAction* a : w->findChildren<QAction*>())
+            if (a->objectName() == "actnNewSection" || a->objectName() == "actnNewType")
+                a->trigger();
+        zvtest::TypeIntoCell(grid, grid->model()->rowCount() - 1, 0, name);
+        zv::MessageBox::clearShown();
+        zv::MessageBox::queueAnswer(TMsgButton::No);
+
+        EXPECT_FALSE(endProgram(dm, main, c.way));
+        settle();
+        ASSERT_EQ(shown().size(), 1u);
+        EXPECT_EQ(shown()[0].text, QString::fromUtf8("Изменения не сохранены. Продолжить выход?"));
+        EXPECT_TRUE(main->isVisible());
+        ASSERT_FALSE(w.isNull());
+        EXPECT_EQ(dm->childForms().size(), 1);
+        EXPECT_EQ(grid->model()->index(grid->model()->rowCount() - 1, 0).data().toString(), name);
+        for (QAction* a : w->findChildren<QAction*>())
+            if (a->objectName() == "actnSaveSection" || a->objectName() == "actnSaveType")
+                a->trigger();
+        EXPECT_EQ(scalar(stored), QStringLiteral("1"));
+
+        zv::MessageBox::clearShown();
+        EXPECT_TRUE(endProgram(dm, main, c.way));
+        settle();
+        EXPECT_TRUE(shown().empty());
+        EXPECT_TRUE(w.isNull());
+        EXPECT_TRUE(dm->childForms().isEmpty());
+    }
 }
 
 TEST_F(Shell, YesToTheQuestionClosesTheWindow)
