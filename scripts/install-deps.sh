@@ -11,7 +11,7 @@ PKGS=(
   firebird3.0-server
   libcurl4-openssl-dev libzip-dev libxml2-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang libclang-rt-14-dev python3 iproute2
+  clang libclang-rt-14-dev python3 iproute2 valgrind
 )
 missing=()
 for p in "${PKGS[@]}"; do

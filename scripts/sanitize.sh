@@ -10,6 +10,8 @@
 #  - the `server` label (udf_server_real): a real Firebird server, which is not
 #    instrumented, would have to load the instrumented xml.so, and an instrumented module
 #    only loads into a process that starts with the sanitizer runtime;
+#  - shell_TerminationTouchesNoFreedMemory: it runs the termination tests under valgrind,
+#    which cannot run an instrumented program; here AddressSanitizer runs those tests itself;
 #  - tests that bound the process's own memory (listed in `measured` below): the
 #    sanitizers' shadow memory and freed-block quarantine count against the bound, which
 #    holds for the program as it is built and shipped.
@@ -57,7 +59,7 @@ for number, test in enumerate(tests, 1):
     props = {p["name"]: p["value"] for p in test.get("properties", [])}
     labels = props.get("LABELS", [])
     command = test.get("command") or [""]
-    if "server" in labels or test["name"] in measured:
+    if "server" in labels or test["name"] in measured or test["name"] == "shell_TerminationTouchesNoFreedMemory":
         continue
     if "sql" in labels:
         groups["preload"].append(number)
