@@ -2,6 +2,7 @@
 #include "common/settings.h"
 #include "sales/ticketsOps.h"
 #include "sales_fixture.h"
+#include "settingsfaults.h"
 #include "shell/frmSeriaNumber.h"
 
 #include <QAction>
@@ -10,9 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <QFileInfo>
-#include <sys/fsuid.h>
-#include <unistd.h>
 
 using namespace salestest;
 using sales::kNewSaleId;
@@ -339,48 +337,13 @@ TEST_F(Tickets, TheLargestFormNumberIsGivenOnceAlsoAfterReopening)
     }
 }
 
-namespace {
-
-// While it lives, this thread touches files as an unprivileged user, for whom the settings file
-// and its folder are read-only (permissions do not stop root, and the setting holds for this
-// thread alone, not for the database engine's).
-class ReadOnlySettings {
-public:
-    explicit ReadOnlySettings(const QString& file) : FFolder(QFileInfo(file).absolutePath())
-    {
-        FOldFolder = QFile::permissions(FFolder);
-        QFile::setPermissions(FFolder, FOldFolder | QFileDevice::ReadOther | QFileDevice::ExeOther);
-        QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ReadOther);
-        if (::geteuid() == 0) {
-            ::setfsgid(65534);
-            ::setfsuid(65534);
-        }
-        QFile probe(file);
-        EXPECT_FALSE(probe.open(QIODevice::ReadWrite)) << "the settings file must be read-only here";
-    }
-    ~ReadOnlySettings()
-    {
-        if (::geteuid() == 0) {
-            ::setfsuid(0);
-            ::setfsgid(0);
-        }
-        QFile::setPermissions(FFolder, FOldFolder);
-    }
-
-private:
-    QString FFolder;
-    QFileDevice::Permissions FOldFolder;
-};
-
-} // namespace
-
 TEST_F(Tickets, ASettingsFileThatCannotBeWrittenGivesNoFormNumber)
 {
     const QByteArray file = u("[Blank]\nSeria=АБ\nNumber=100\nUse=true\n").toUtf8();
     zvtest::writeAll(settingsFile(), file);
     TInputSeansData* w = openOnSeance();
     {
-        ReadOnlySettings readOnly(settingsFile());
+        zvtest::ReadOnlySettings readOnly(settingsFile());
         w->DM().actnTwoTickets->trigger();
         w->DM().actnOneTicket->trigger();
     }

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "settingsfaults.h"
 #include "testfiles.h"
 
 #include <initializer_list>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 using zv::TIniFile;
+using zvtest::FileSizeLimit;
 
 namespace {
 
@@ -54,25 +56,6 @@ public:
 
 private:
     bool FActive = false;
-};
-
-// While it lives, no file of the process can grow past a few bytes, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &FOld);
-        rlimit tight = FOld;
-        tight.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &tight);
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &FOld); }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit FOld{};
 };
 
 class IniFileTest : public ::testing::Test {
