@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-
 using namespace salestest;
 using sales::kNewSaleId;
 using sales::tcDate;
