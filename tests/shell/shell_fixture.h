@@ -10,6 +10,7 @@
 #include "sales/dmSalesPad.h"
 #include "sales/frmSalesPad.h"
 #include "sales/salesTree.h"
+#include "orgtree.h"
 #include "testdb.h"
 
 #include <QApplication>
@@ -139,32 +140,8 @@ protected:
     }
     int storedSales() const { return scalar(QStringLiteral("select count(*) from SELE_TICKETS")).toInt(); }
 
-    // The node reached from the root by node texts, expanding on the way.
-    static QTreeWidgetItem* node(TInputSeansData* w, const QStringList& path)
-    {
-        QTreeWidgetItem* item = nullptr;
-        for (const QString& text : path) {
-            if (item)
-                w->OrgTree()->expandItem(item);
-            QTreeWidgetItem* found = nullptr;
-            const int n = item ? item->childCount() : w->OrgTree()->topLevelItemCount();
-            for (int i = 0; i < n && !found; ++i) {
-                QTreeWidgetItem* c = item ? item->child(i) : w->OrgTree()->topLevelItem(i);
-                if (c->text(0) == text)
-                    found = c;
-            }
-            if (!found)
-                return nullptr;
-            item = found;
-        }
-        return item;
-    }
-    // A left click on a node, as the operator does it.
-    static void click(TInputSeansData* w, QTreeWidgetItem* item)
-    {
-        w->OrgTree()->scrollToItem(item);
-        QTest::mouseClick(w->OrgTree()->viewport(), Qt::LeftButton, {}, w->OrgTree()->visualItemRect(item).center());
-    }
+    static QTreeWidgetItem* node(TInputSeansData* w, const QStringList& path) { return zvtest::OrgNode(w, path); }
+    static void click(TInputSeansData* w, QTreeWidgetItem* item) { zvtest::ClickOrgNode(w, item); }
     // Работа → Ввод данных, and a click on the node at `path`.
     TInputSeansData* openSales(const QStringList& path)
     {
