@@ -177,41 +177,56 @@ TEST(XMLBudget, AGrowthThatCouldNeverFitIsRefusedAtOnce) {
   EXPECT_EQ(budget.Used(), 0u);
 }
 
-// A small call that fits in what is free passes a big one that waits, but no
-// more than a bounded number in a row: then it waits its turn too.
-TEST(XMLBudget, SmallCallsPassABigOneThatWaitsABoundedNumberOfTimes) {
+// A small call that fits in what is free passes a big one that waits, as long
+// as the big one could not go on even without the small calls that passed:
+// then they wait their turn too, and the big one goes on once they are gone.
+TEST(XMLBudget, SmallCallsPassABigOneThatCouldNotGoOnAnyway) {
   TXMLMemoryBudget budget(3200, 60s);
+  ASSERT_TRUE(budget.IsSmall(100));
+  ASSERT_FALSE(budget.IsSmall(1000));
   std::optional<TXMLMemoryBound> holder;
-  holder.emplace(kXMLMaxCallMemory, &budget, 3000);
+  holder.emplace(kXMLMaxCallMemory, &budget, 2250);
   std::atomic<bool> bigIn{false};
   std::thread big([&] {
     TXMLMemoryBound b(kXMLMaxCallMemory, &budget, 1000);
     bigIn = true;
   });
   UntilWaiting(budget, 1);
-  ASSERT_TRUE(budget.IsSmall(100));
-  int passed = 0;
+  // Five small calls pass (950 free, the big one needs 1000) and stay.
   std::atomic<int> smallIn{0};
-  for (; passed < 1000 && budget.Waiting() == 1; ++passed) {
-    std::thread small([&] {
-      TXMLMemoryBound b(kXMLMaxCallMemory, &budget, 100);
-      ++smallIn;
-    });
-    // A small call held behind the big one shows as a second waiter.
-    for (int i = 0; i < 50000 && budget.Waiting() == 1 && smallIn == passed; ++i)
-      std::this_thread::sleep_for(100us);
-    if (budget.Waiting() == 2) {
-      EXPECT_FALSE(bigIn);
-      holder.reset();
-      small.join();
-      break;
-    }
-    small.join();
+  std::atomic<bool> smallGo{false};
+  auto small = [&] {
+    TXMLMemoryBound b(kXMLMaxCallMemory, &budget, 100);
+    ++smallIn;
+    while (!smallGo) std::this_thread::sleep_for(1ms);
+  };
+  std::vector<std::thread> smalls;
+  for (int i = 0; i < 5; ++i) {
+    smalls.emplace_back(small);
+    for (int k = 0; k < 5000 && smallIn == i; ++k) std::this_thread::sleep_for(1ms);
   }
-  big.join();
-  EXPECT_GE(passed, 8);
-  EXPECT_LT(passed, 1000);
+  EXPECT_EQ(smallIn, 5);
+  EXPECT_EQ(budget.Waiting(), 1u);
+  // The holder gives 100 back: with the small calls gone the big one would
+  // fit now, so a sixth small call waits though it fits in what is free.
+  {
+    TXMLMemoryCharge c;
+    c.Hold(2250);
+    c.Hold(2150);
+    holder->Settle();
+  }
+  smalls.emplace_back(small);
+  UntilWaiting(budget, 2);
+  EXPECT_EQ(budget.Waiting(), 2u);
+  EXPECT_EQ(smallIn, 5);
+  EXPECT_FALSE(bigIn);
+  smallGo = true;
+  for (int k = 0; k < 5000 && !bigIn; ++k) std::this_thread::sleep_for(1ms);
   EXPECT_TRUE(bigIn);
+  holder.reset();
+  big.join();
+  for (auto& t : smalls) t.join();
+  EXPECT_EQ(smallIn, 6);
   EXPECT_EQ(budget.Used(), 0u);
 }
 

@@ -165,6 +165,7 @@ struct TXMLMemoryBudget::TWaiter {
   std::uint64_t ticket;
   bool again;  // gave way before: ahead of callers that did not
   bool small;
+  std::size_t passed = 0;
   TState state = Waits;
   std::condition_variable woken;
 };
@@ -194,7 +195,26 @@ void TXMLMemoryBudget::Give(std::size_t n) {
   if (n) Release(n);
 }
 
-void TXMLMemoryBudget::Leave(std::size_t n) { Release(n + kCall); }
+void TXMLMemoryBudget::Leave(std::size_t n, std::size_t passed) {
+  if (passed) FPassHeld.fetch_sub(passed, std::memory_order_seq_cst);
+  Release(n + kCall);
+}
+
+// Under FLock: a small call of n bytes may pass the calls that wait when it
+// fits now and the first of them would not fit even without the calls that
+// passed before.
+bool TXMLMemoryBudget::MayPass(std::size_t n) const {
+  if (!IsSmall(n)) return false;
+  const TWaiter* first = nullptr;
+  for (const TWaiter* w : FGrowing)
+    if (!first || w->need < first->need) first = w;
+  if (!first && !FEntering.empty()) first = FEntering.front();
+  if (!first) return true;
+  const std::size_t used = Used();
+  if (used > FLimit - std::min(n, FLimit)) return false;
+  const std::size_t free = FLimit - used;
+  return first->need > free + FPassHeld.load(std::memory_order_seq_cst);
+}
 
 std::size_t TXMLMemoryBudget::Waiting() const {
   std::lock_guard lock(FLock);
@@ -237,9 +257,7 @@ void TXMLMemoryBudget::Dispatch() {
     // Running calls that must grow go first, the earliest first.
     bool growthWaits = false;
     for (std::size_t i = 0; i < FGrowing.size();) {
-      if (grant(FGrowing, i, 0)) {
-        FPassed = 0;
-      } else {
+      if (!grant(FGrowing, i, 0)) {
         growthWaits = true;
         ++i;
       }
@@ -250,14 +268,21 @@ void TXMLMemoryBudget::Dispatch() {
     for (std::size_t i = 0; i < FEntering.size();) {
       TWaiter* w = FEntering[i];
       if (!blocked) {
-        if (grant(FEntering, i, kCall)) {
-          FPassed = 0;
+        if (grant(FEntering, i, kCall)) continue;
+        blocked = true;
+      } else if (w->small) {
+        // Passes those before it; granted like the rest, counted as passing.
+        FEntering.erase(FEntering.begin() + static_cast<std::ptrdiff_t>(i));
+        const bool pass = MayPass(w->need) && TakeIfFits(w->need, kCall);
+        if (pass) {
+          FPassHeld.fetch_add(w->need, std::memory_order_seq_cst);
+          w->passed = w->need;
+          w->state = TWaiter::Granted;
+          FWaiters.fetch_sub(1, std::memory_order_seq_cst);
+          w->woken.notify_one();
           continue;
         }
-        blocked = true;
-      } else if (w->small && FPassed < kMaxPass && grant(FEntering, i, kCall)) {
-        ++FPassed;
-        continue;
+        FEntering.insert(FEntering.begin() + static_cast<std::ptrdiff_t>(i), w);
       }
       ++i;
     }
@@ -309,19 +334,23 @@ bool TXMLMemoryBudget::WaitFor(TWaiter& w, TXMLCallTurn& turn, std::unique_lock<
 
 bool TXMLMemoryBudget::Enter(TXMLCallTurn& turn) {
   const std::size_t n = turn.Need;
+  turn.Passed = 0;
   if (n > FLimit) return false;
   if (FWaiters.load(std::memory_order_seq_cst) == 0 && TakeIfFits(n, kCall)) return true;
   std::unique_lock lock(FLock);
   if (FClosed) return false;
   const bool small = IsSmall(n);
   const bool others = FWaiters.load(std::memory_order_relaxed) != 0;
-  const bool mayPass = !others || (small && FPassed < kMaxPass);
+  const bool mayPass = !others || MayPass(n);
   for (std::uint64_t s = FState.load(std::memory_order_seq_cst);;) {
     const bool fits = (s & kBytes) <= FLimit - n;
     // Nobody waits, or a small call that fits passes those that do not.
     if (fits && mayPass) {
       if (!FState.compare_exchange_weak(s, s + n + kCall, std::memory_order_seq_cst)) continue;
-      if (others) ++FPassed;
+      if (others) {
+        FPassHeld.fetch_add(n, std::memory_order_seq_cst);
+        turn.Passed = n;
+      }
       return true;
     }
     // Only a running call gives memory back; with none, waiting is in vain.
@@ -336,7 +365,9 @@ bool TXMLMemoryBudget::Enter(TXMLCallTurn& turn) {
   });
   FEntering.insert(at, &w);
   FWaiters.fetch_add(1, std::memory_order_seq_cst);
-  return WaitFor(w, turn, lock);
+  const bool in = WaitFor(w, turn, lock);
+  turn.Passed = w.passed;
+  return in;
 }
 
 TXMLMemoryBudget::TGrowth TXMLMemoryBudget::Grow(std::size_t held, std::size_t n, TXMLCallTurn& turn) {
@@ -374,7 +405,7 @@ TXMLMemoryBound::TXMLMemoryBound(std::size_t limit, TXMLMemoryBudget* budget, TX
 }
 
 TXMLMemoryBound::~TXMLMemoryBound() {
-  if (FBudget) FBudget->Leave(FReserved);
+  if (FBudget) FBudget->Leave(FReserved, FTurn->Passed);
   tBound = FOuter;
 }
 

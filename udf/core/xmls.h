@@ -80,6 +80,7 @@ struct TXMLCallTurn {
   bool Again = false;             // gave way: enters ahead of calls not yet in
   bool Clocked = false;           // Deadline is set (at its first wait)
   bool Once = false;              // read input it cannot read again: no second start
+  std::size_t Passed = 0;         // entered past waiting calls with this many bytes
   std::chrono::steady_clock::time_point Deadline{};
 };
 
@@ -89,7 +90,9 @@ struct TXMLCallTurn {
 // growing and giving back are one atomic update each. Otherwise a call waits
 // (holding nothing) in the order the calls came, and a running call that must
 // grow waits ahead of them; a small call that fits in what is free now passes
-// those that do not fit, a bounded number of times in a row. When every
+// those that do not fit, as long as the first of them could not go on even
+// if every call that passed were gone (so passing delays it by nothing that
+// does not end soon). When every
 // running call waits to grow, the latest to have waited gives way: it gives
 // back all it holds and starts again ahead of the calls not yet in.
 class TXMLMemoryBudget {
@@ -120,8 +123,9 @@ class TXMLMemoryBudget {
   // of every caller not yet in, and GiveWay tells it to give back and start
   // again. Refused too when its wait runs out or the budget is closed.
   TGrowth Grow(std::size_t held, std::size_t n, TXMLCallTurn& turn);
-  // The call ends and gives back the n bytes it still holds.
-  void Leave(std::size_t n);
+  // The call ends and gives back the n bytes it still holds; passed is the
+  // turn's Passed.
+  void Leave(std::size_t n, std::size_t passed = 0);
   // Refuses every waiter and every later wait (the process ends): a waiting
   // call fails at once instead of holding the exit up.
   void Close();
@@ -136,12 +140,11 @@ class TXMLMemoryBudget {
   static constexpr int kCallShift = 48;
   static constexpr std::uint64_t kBytes = (std::uint64_t{1} << kCallShift) - 1;
   static constexpr std::uint64_t kCall = std::uint64_t{1} << kCallShift;
-  // Small: at most this share of the limit. At most kMaxPass small calls in a
-  // row pass a call that waits.
+  // Small: at most this share of the limit.
   static constexpr std::size_t kSmallShare = 32;
-  static constexpr int kMaxPass = 64;
 
   bool TakeIfFits(std::size_t n, std::uint64_t calls);
+  bool MayPass(std::size_t n) const;
   void Release(std::uint64_t amount);
   bool WaitFor(TWaiter& w, TXMLCallTurn& turn, std::unique_lock<std::mutex>& lock);
   void Dispatch();
@@ -155,7 +158,7 @@ class TXMLMemoryBudget {
   std::uint64_t FNextTicket = 1;
   std::vector<TWaiter*> FEntering;  // callers waiting to enter, in order
   std::vector<TWaiter*> FGrowing;   // calls waiting to grow
-  int FPassed = 0;                  // small calls that passed since a waiter went on
+  std::atomic<std::size_t> FPassHeld{0};  // what the calls that passed hold
   bool FClosed = false;
 };
 

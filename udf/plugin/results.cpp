@@ -49,12 +49,13 @@ namespace {
 
 thread_local CallScope* tCall = nullptr;
 
-// The marks in 8 bytes at once: a byte equal to c gives its top bit.
+// The bytes equal to c among 8 at once: the top bit of each such byte is set
+// in t, and the multiply sums those bits into the top byte.
 inline std::size_t CountByte(std::uint64_t v, std::uint64_t c) {
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
     const std::uint64_t x = v ^ c;
     const std::uint64_t t = ~(((x & kLow7) + kLow7) | x | kLow7);
-    return static_cast<std::size_t>(__builtin_popcountll(t));
+    return static_cast<std::size_t>(((t >> 7) * 0x0101010101010101ULL) >> 56);
 }
 
 }  // namespace
@@ -80,7 +81,12 @@ DocSize TextMarks(std::string_view text) {
     return {text.size(), marks};
 }
 
-DocSize TextSize(const char* text) { return text ? TextMarks(text) : DocSize{}; }
+DocSize TextSize(const char* text) {
+    // A text parameter holds at most 32 KiB: counted as if a node began every
+    // 4 bytes (as in "<a/>"), which spares the count on every call.
+    const std::size_t bytes = TextBytes(text);
+    return {bytes, bytes / 4};
+}
 
 DocSize BlobSize(const TBlob* blob) { return CallNeed(CallKind::Read, BlobBytes(blob)).size; }
 
@@ -102,14 +108,14 @@ std::size_t CallEstimate::Bytes() const {
     // The first block of a tree.
     const std::size_t first = perMark ? std::min<std::size_t>(size.bytes * 12, 1 << 20) : 0;
     const std::size_t most = ProcessMemoryBudget().Limit();
-    const long double need = static_cast<long double>(kLeast + first) +
-                             static_cast<long double>(size.bytes) * perByte +
-                             static_cast<long double>(size.marks) * perMark;
+    // Documents hold at most some 64 MiB (a blob, or a text unpacked), so
+    // none of this overflows.
+    const std::size_t texts = size.bytes * perByte;
+    const std::size_t need = kLeast + first + texts + size.marks * perMark;
     // Trees beyond the bound of a call fail however much is free: no more
     // than that is worth holding.
-    const long double cap = static_cast<long double>(kLeast + kXMLMaxCallMemory) +
-                            static_cast<long double>(size.bytes) * perByte;
-    return static_cast<std::size_t>(std::min({need, cap, static_cast<long double>(most)}));
+    const std::size_t cap = kLeast + kXMLMaxCallMemory + texts;
+    return std::min({need, cap, most});
 }
 
 CallScope::CallScope(const CallEstimate& estimate) : estimate_(estimate), outer_(tCall) {
