@@ -136,16 +136,16 @@ set term ^;
 execute block returns (TOOK integer, CALLS integer, OTHER integer) as
   declare t varchar(100);
   declare s timestamp;
-  declare took integer;
+  declare ms integer;
 begin
   CALLS = 0; OTHER = 0;
   while (not exists (select 1 from PROBE_STOP)) do begin
     s = cast('now' as timestamp);
     $call
-    took = datediff(millisecond from s to cast('now' as timestamp));
+    ms = datediff(millisecond from s to cast('now' as timestamp));
     if (t is distinct from '$expect') then OTHER = OTHER + 1;
     CALLS = CALLS + 1;
-    if (took > 0) then begin TOOK = took; suspend; end
+    if (ms > 0) then begin TOOK = ms; suspend; end
   end
   TOOK = null;
   suspend;
