@@ -412,7 +412,8 @@ TXMLMemoryBound::~TXMLMemoryBound() {
 TXMLMemoryBound* TXMLMemoryBound::Current() { return tBound; }
 
 void TXMLMemoryBound::Settle() {
-  if (!FBudget || FReserved <= FShared) return;
+  // Less than a 64th of the budget is not worth an update every call makes.
+  if (!FBudget || FReserved <= FShared || FReserved - FShared < FBudget->Limit() / 64) return;
   FBudget->Give(FReserved - FShared);
   FReserved = FShared;
 }

@@ -195,8 +195,9 @@ class TXMLMemoryBound {
   std::size_t SharedPeak() const { return FSharedPeak; }
   // What it holds from the budget now, used or not.
   std::size_t Reserved() const { return FReserved; }
-  // Gives back to the budget what it holds beyond what it uses now: the call
-  // knows it needs no more than that from here on.
+  // Gives back to the budget what it holds beyond what it uses now (when that
+  // is a 64th of the budget or more): the call knows it needs no more than
+  // that from here on.
   void Settle();
   // Holds at least n bytes from the budget (at most its limit), growing as
   // Charge does: the call has learned it needs that much.
