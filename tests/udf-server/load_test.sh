@@ -86,23 +86,27 @@ SQL
   isql "$DB" -i "$file.sql" > "$file.out" 2>&1
 }
 
-# attachments at once, each CALLS gets on document id. Sets ANSWERED and
-# BURST_MS; fails when a call is not answered as it should be.
+# attachments at once, each CALLS gets on document id; more pairs of
+# attachments and id run beside them. Sets ANSWERED and BURST_MS; fails when a
+# call is not answered as it should be.
 burst() {
-  local attachments=$1 id=$2 pids=() a start
+  local pids=() outs=() a start
   start=$(now_ms)
-  for a in $(seq "$attachments"); do
-    client "$ROOT/burst$a" "$id" "$CALLS" &
-    pids+=($!)
+  while [ $# -gt 0 ]; do
+    for a in $(seq "$1"); do
+      client "$ROOT/burst$2_$a" "$2" "$CALLS" &
+      pids+=($!)
+      outs+=("$ROOT/burst$2_$a.out")
+    done
+    shift 2
   done
-  for a in $(seq "$attachments"); do
-    wait "${pids[$((a - 1))]}" || fail "attachment $a: $(cat "$ROOT/burst$a.out")"
+  for a in "${!pids[@]}"; do
+    wait "${pids[$a]}" || fail "attachment: $(cat "${outs[$a]}")"
   done
   BURST_MS=$(($(now_ms) - start))
   ANSWERED=0
-  for a in $(seq "$attachments"); do
-    local out=$ROOT/burst$a.out
-    grep -Eq '^ANSWERED +[0-9]+$' "$out" || fail "attachment $a: $(cat "$out")"
+  for out in "${outs[@]}"; do
+    grep -Eq '^ANSWERED +[0-9]+$' "$out" || fail "attachment: $(cat "$out")"
     ANSWERED=$((ANSWERED + $(awk '$1 == "ANSWERED" {print $2}' "$out")))
   done
 }
@@ -223,6 +227,14 @@ printf "create table PROBE_STOP (ID integer);\ncommit;\n" > "$ROOT/probe.sql"
 isql "$DB" -i "$ROOT/probe.sql" > /dev/null 2>&1 || fail "PROBE_STOP"
 check 16 12 1024 yes
 check 32 12 1024 yes
+# Gets on the 12 MiB document beside gets on one that can never fit: each
+# answered as it should be (the doomed ones refused at once).
+before=$(rss_mib)
+burst 16 12 8 0
+line="budget 1024 MiB, 16 attachments x $CALLS gets on document 12 beside 8 x $CALLS on document 0:"
+line+=" answered $ANSWERED of $((24 * CALLS)); burst $BURST_MS ms; VmRSS $before -> $(rss_mib) MiB, peak $(hwm_mib) MiB"
+[ "$ANSWERED" -eq $((24 * CALLS)) ] || { line+=" (CALLS NOT ANSWERED)"; FAILED=1; }
+echo "$line"
 # Small calls alone, then beside a burst of gets and one of sets.
 probes_start
 sleep 3
