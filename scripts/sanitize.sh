@@ -43,7 +43,8 @@ ctest --show-only=json-v1 | python3 -c '
 import json, subprocess, sys
 tests = json.load(sys.stdin)["tests"]
 groups = {"leaks": [], "engine": [], "preload": []}
-measured = {"Sql.SixteenMiBDocumentsKeepTheProcessUnder600MiB", "MemoryBack.CallsOnManyThreadsGiveTheirBuffersBack"}
+measured = {"Sql.SixteenMiBDocumentsKeepTheProcessUnder600MiB", "MemoryBack.CallsOnManyThreadsGiveTheirBuffersBack",
+            "Sql.CallsThatFitAloneAreAllAnsweredWhateverRunsBeside"}
 seen = {}
 def loads_client(exe):
     if exe not in seen:

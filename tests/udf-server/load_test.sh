@@ -4,6 +4,9 @@
 # back to where it was after each load, and its peak stays within the budget
 # plus 128 MiB. Prints these figures, and the burst's time beside that of the
 # same calls one after another (printed only: the machine's load decides it).
+# During a burst of gets and one of sets, a small get in a loop and plain SQL
+# in a loop print how long their calls took (printed only); each must be
+# answered.
 #   load_test.sh <cmake> <build folder>
 set -euo pipefail
 source "$(dirname "$0")/fbserver.sh"
@@ -32,12 +35,35 @@ make_table() {
   )
 }
 
-# One attachment: n gets of doc/last (r/a on the tiny one) on document id.
-# ANSWERED counts the right answers, REFUSED "XML document is too large",
-# OTHER anything else.
+# One attachment: n gets of doc/last (r/a on the tiny one) on document id, or
+# with KIND=set n sets of doc/last. ANSWERED counts the right answers, REFUSED
+# "XML document is too large" (a set: no result), OTHER anything else.
 client() {
   local file=$1 id=$2 n=$3 path=doc/last expect=end
   [ "$id" -eq 0 ] && path=r/a && expect="XML document is too large"
+  if [ "${KIND:-get}" = set ]; then
+    cat > "$file.sql" <<SQL
+set list on;
+set term ^;
+execute block returns (ANSWERED integer, REFUSED integer, OTHER integer) as
+  declare i integer = 0;
+  declare b blob sub_type text character set win1251;
+begin
+  ANSWERED = 0; REFUSED = 0; OTHER = 0;
+  while (i < $n) do begin
+    select xmlbssetb(DOC, '$path', 'set') from DOCS where ID = $id into :b;
+    if (b is null) then REFUSED = REFUSED + 1;
+    else if (b containing '<last>set</last>') then ANSWERED = ANSWERED + 1;
+    else OTHER = OTHER + 1;
+    i = i + 1;
+  end
+  suspend;
+end^
+set term ;^
+SQL
+    isql "$DB" -i "$file.sql" > "$file.out" 2>&1
+    return
+  fi
   cat > "$file.sql" <<SQL
 set list on;
 set term ^;
@@ -60,23 +86,27 @@ SQL
   isql "$DB" -i "$file.sql" > "$file.out" 2>&1
 }
 
-# attachments at once, each CALLS gets on document id. Sets ANSWERED and
-# BURST_MS; fails when a call is not answered as it should be.
+# attachments at once, each CALLS gets on document id; more pairs of
+# attachments and id run beside them. Sets ANSWERED and BURST_MS; fails when a
+# call is not answered as it should be.
 burst() {
-  local attachments=$1 id=$2 pids=() a start
+  local pids=() outs=() a start
   start=$(now_ms)
-  for a in $(seq "$attachments"); do
-    client "$ROOT/burst$a" "$id" "$CALLS" &
-    pids+=($!)
+  while [ $# -gt 0 ]; do
+    for a in $(seq "$1"); do
+      client "$ROOT/burst$2_$a" "$2" "$CALLS" &
+      pids+=($!)
+      outs+=("$ROOT/burst$2_$a.out")
+    done
+    shift 2
   done
-  for a in $(seq "$attachments"); do
-    wait "${pids[$((a - 1))]}" || fail "attachment $a: $(cat "$ROOT/burst$a.out")"
+  for a in "${!pids[@]}"; do
+    wait "${pids[$a]}" || fail "attachment: $(cat "${outs[$a]}")"
   done
   BURST_MS=$(($(now_ms) - start))
   ANSWERED=0
-  for a in $(seq "$attachments"); do
-    local out=$ROOT/burst$a.out
-    grep -Eq '^ANSWERED +[0-9]+$' "$out" || fail "attachment $a: $(cat "$out")"
+  for out in "${outs[@]}"; do
+    grep -Eq '^ANSWERED +[0-9]+$' "$out" || fail "attachment: $(cat "$out")"
     ANSWERED=$((ANSWERED + $(awk '$1 == "ANSWERED" {print $2}' "$out")))
   done
 }
@@ -90,6 +120,82 @@ serial_ms() {
   echo $(($(now_ms) - start))
 }
 
+# A small call in a loop from one attachment until the row of PROBE_STOP is
+# committed: the time in ms of each call that took 1 ms or more, one a line
+# (TOOK), then the number of calls (CALLS) and of calls not answered as they
+# should be (OTHER). what: xml (a get on a 60-byte document) or sql (plain SQL).
+probe() {
+  local file=$1 what=$2 call expect
+  if [ "$what" = xml ]; then
+    call="select xmlsgets('<seans><n>12</n><film>Film</film><hall>2</hall></seans>', 'seans/film') from rdb\$database into :t;"
+    expect=Film
+  else
+    call="select upper('film') from rdb\$database into :t;"
+    expect=FILM
+  fi
+  cat > "$file.sql" <<SQL
+set list on;
+set transaction read committed;
+set term ^;
+execute block returns (TOOK integer, CALLS integer, OTHER integer) as
+  declare t varchar(100);
+  declare s timestamp;
+  declare ms integer;
+begin
+  CALLS = 0; OTHER = 0;
+  while (not exists (select 1 from PROBE_STOP)) do begin
+    s = cast('now' as timestamp);
+    $call
+    ms = datediff(millisecond from s to cast('now' as timestamp));
+    if (t is distinct from '$expect') then OTHER = OTHER + 1;
+    CALLS = CALLS + 1;
+    if (ms > 0) then begin TOOK = ms; suspend; end
+  end
+  TOOK = null;
+  suspend;
+end^
+set term ;^
+SQL
+  isql "$DB" -i "$file.sql" > "$file.out" 2>&1
+}
+
+# Starts both probes; probes_end stops them and prints their figures.
+probes_start() {
+  printf "delete from PROBE_STOP;\ncommit;\n" > "$ROOT/unstop.sql"
+  isql "$DB" -i "$ROOT/unstop.sql" > /dev/null 2>&1 || fail "PROBE_STOP"
+  probe "$ROOT/probe_xml" xml &
+  PROBE_XML=$!
+  probe "$ROOT/probe_sql" sql &
+  PROBE_SQL=$!
+}
+
+# count, median, p99 and max of the times in a probe's output (the calls not
+# listed took under 1 ms).
+probe_figures() {
+  local calls
+  calls=$(awk '$1 == "CALLS" {n = $2} END {print n + 0}' "$1")
+  awk '$1 == "TOOK" && $2 ~ /^[0-9]+$/ {print $2}' "$1" | sort -n | awk -v calls="$calls" '
+    {v[NR] = $1}
+    function at(rank) { return rank <= calls - NR ? 0 : v[rank - (calls - NR)] }
+    END {
+      if (calls == 0) { print "no calls"; exit }
+      printf "%d calls, median %d ms, p99 %d ms, max %d ms", calls, at(int((calls + 1) / 2)), at(int(calls * 0.99 + 0.999)), at(calls)
+    }'
+}
+
+probes_end() {
+  local label=$1 p answered other
+  printf "insert into PROBE_STOP values (1);\ncommit;\n" > "$ROOT/stop.sql"
+  isql "$DB" -i "$ROOT/stop.sql" > /dev/null 2>&1 || fail "PROBE_STOP"
+  wait "$PROBE_XML" || fail "probe: $(tail -5 "$ROOT/probe_xml.out")"
+  wait "$PROBE_SQL" || fail "probe: $(tail -5 "$ROOT/probe_sql.out")"
+  for p in xml sql; do
+    other=$(awk '$1 == "OTHER" {n = $2} END {print n}' "$ROOT/probe_$p.out")
+    [ "${other:-1}" = 0 ] || { echo "$label: $p probe: calls not answered (${other:-none counted})"; FAILED=1; }
+  done
+  echo "$label: small get $(probe_figures "$ROOT/probe_xml.out"); plain SQL $(probe_figures "$ROOT/probe_sql.out")"
+}
+
 FAILED=0
 check() {
   local attachments=$1 id=$2 budget_mib=$3 timed=$4 before after peak total
@@ -98,7 +204,7 @@ check() {
   after=$(rss_mib)
   peak=$(hwm_mib)
   total=$((attachments * CALLS))
-  local line="budget $budget_mib MiB, $attachments attachments x $CALLS gets, document $id:"
+  local line="budget $budget_mib MiB, $attachments attachments x $CALLS ${KIND:-get}s, document $id:"
   line+=" answered $ANSWERED of $total; burst $BURST_MS ms"
   if [ "$timed" = yes ]; then
     local serial
@@ -117,8 +223,28 @@ check() {
 fb_start
 fb_database
 make_table
+printf "create table PROBE_STOP (ID integer);\ncommit;\n" > "$ROOT/probe.sql"
+isql "$DB" -i "$ROOT/probe.sql" > /dev/null 2>&1 || fail "PROBE_STOP"
 check 16 12 1024 yes
 check 32 12 1024 yes
+# Gets on the 12 MiB document beside gets on one that can never fit: each
+# answered as it should be (the doomed ones refused at once).
+before=$(rss_mib)
+burst 16 12 8 0
+line="budget 1024 MiB, 16 attachments x $CALLS gets on document 12 beside 8 x $CALLS on document 0:"
+line+=" answered $ANSWERED of $((24 * CALLS)); burst $BURST_MS ms; VmRSS $before -> $(rss_mib) MiB, peak $(hwm_mib) MiB"
+[ "$ANSWERED" -eq $((24 * CALLS)) ] || { line+=" (CALLS NOT ANSWERED)"; FAILED=1; }
+echo "$line"
+# Small calls alone, then beside a burst of gets and one of sets.
+probes_start
+sleep 3
+probes_end "alone"
+probes_start
+check 16 12 1024 no
+probes_end "beside 16 x $CALLS gets on 12 MiB"
+probes_start
+CALLS=2 KIND=set check 16 12 1024 no
+probes_end "beside 16 x 2 sets on 12 MiB"
 check 32 4 1024 yes
 check 8 0 1024 no
 fb_stop

@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zv::udf::test {
 namespace {
@@ -194,6 +200,41 @@ TEST(ProcessBudget, CallsTakeItAndGiveItBack) {
     EXPECT_EQ(Take(xmlsgets("<r><a>1</a></r>", "r/a")), "1");
     budget.Give(budget.Limit() - (1u << 20));
     EXPECT_EQ(budget.Used(), 0u);
+}
+
+// The process ends while a call waits for memory (a server that stops): the
+// exit is not held up until the wait runs out, and the waiting call is
+// refused rather than left on a budget that is gone.
+TEST(ProcessBudget, AProcessEndsAtOnceWhileACallWaits) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        TXMLMemoryBudget& budget = ProcessMemoryBudget();
+        // A running call holds all of it; a get waits for it.
+        std::thread([&] {
+            TXMLMemoryBound b(kXMLMaxCallMemory, &budget, budget.Limit());
+            for (;;) pause();
+        }).detach();
+        while (budget.Running() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::thread([] { Take(xmlsgets("<r><a>1</a></r>", "r/a")); }).detach();
+        for (int i = 0; i < 10000 && budget.Waiting() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::exit(budget.Waiting() == 1 ? 0 : 3);
+    }
+    // Far sooner than the 60 s a wait may last.
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the process did not end while a call waited for memory";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the call did not wait";
 }
 
 }  // namespace

@@ -529,6 +529,74 @@ TEST_F(Sql, LargeGetsFromSixAttachmentsAreAllAnswered) {
     EXPECT_EQ(answered.load(), 30);
 }
 
+// Attachments at once on documents whose trees outgrow what a call first
+// reserves (small elements take some 40 bytes a byte), and beside them
+// attachments on a document that can never fit: every call that fits alone is
+// answered, each doomed one refused, and the process's peak stays within the
+// budget plus 128 MiB. (Its memory after is printed: the engine in the same
+// process keeps the blob parameters' pages in its own caches.)
+TEST_F(Sql, CallsThatFitAloneAreAllAnsweredWhateverRunsBeside) {
+    const std::string small = "<r>" + Rows("<a>1</a>", 6u << 20) + "<last>end</last></r>";
+    const std::string empty = "<r>" + Rows("<a/>", 6u << 20) + "<last>end</last></r>";
+    const std::string row = "<row><id>1234567</id><name>Film name</name><sum>250,00</sum><date>01.02.2026</date></row>";
+    const std::string fields = "<r>" + Rows(row, 12u << 20) + "<last>end</last></r>";
+    const std::string tiny = "<r>" + Rows("x<a/>", (16u << 20) - 32) + "<last>end</last></r>";
+    struct Load {
+        const char* name;
+        const std::string& doc;
+        int attachments, calls;
+        bool fits;
+    };
+    const struct {
+        const char* name;
+        std::vector<Load> loads;
+    } cases[] = {
+        {"6 MiB of <a>1</a>, 8 x 2 gets", {{"<a>1</a>", small, 8, 2, true}}},
+        {"6 MiB of <a/>, 8 x 2 gets", {{"<a/>", empty, 8, 2, true}}},
+        {"12 MiB of fields 8 x 3 beside 16 MiB of tiny elements 4 x 3",
+         {{"fields", fields, 8, 3, true}, {"tiny", tiny, 4, 3, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long before = test::StatusMiB("VmRSS:");
+        std::vector<std::thread> attachments;
+        std::vector<std::atomic<int>> answered(c.loads.size()), refused(c.loads.size()), other(c.loads.size());
+        for (std::size_t l = 0; l < c.loads.size(); ++l)
+            for (int a = 0; a < c.loads[l].attachments; ++a)
+                attachments.emplace_back([&, l] {
+                    const Load& load = c.loads[l];
+                    try {
+                        Connection con(db.Path());
+                        for (int n = 0; n < load.calls; ++n) {
+                            const auto got =
+                                con.Scalar("select xmlbgets(?, 'r/last') from rdb$database", {P::BlobValue(load.doc)});
+                            if (got.bytes == "end")
+                                ++answered[l];
+                            else if (got.bytes == "XML document is too large")
+                                ++refused[l];
+                            else
+                                ++other[l];
+                        }
+                    } catch (...) {
+                        ++other[l];
+                    }
+                });
+        for (auto& t : attachments) t.join();
+        const long after = test::StatusMiB("VmRSS:");
+        const long peak = test::StatusMiB("VmHWM:");
+        for (std::size_t l = 0; l < c.loads.size(); ++l) {
+            const Load& load = c.loads[l];
+            const int total = load.attachments * load.calls;
+            std::printf("%s: %s answered %d of %d, refused %d\n", c.name, load.name, answered[l].load(), total,
+                        refused[l].load());
+            EXPECT_EQ(other[l].load(), 0) << load.name;
+            EXPECT_EQ(load.fits ? answered[l].load() : refused[l].load(), total) << load.name;
+        }
+        std::printf("%s: memory %ld -> %ld MiB, peak %ld MiB\n", c.name, before, after, peak);
+        EXPECT_LE(peak, before + 1024 + 128);
+    }
+}
+
 // Two attachments, each on its own server thread: one reads dotted two-digit-year
 // dates, the other writes dates; neither disturbs the other.
 TEST_F(Sql, TwoAttachmentsConvertDatesAtOnce) {

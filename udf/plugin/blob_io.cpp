@@ -29,6 +29,9 @@ bool HasOutBlob(const TBlob* out) {
 std::optional<TXMLText> ReadBlobBytes(const TBlob& blob, std::size_t limit) {
     TXMLText buf;
     if (blob.GetSegment == nullptr) return buf;
+    // What is read here cannot be read again: a call that reads it cannot
+    // start again.
+    if (TXMLMemoryBound* bound = TXMLMemoryBound::Current()) bound->StartsOnce();
     // The claimed size only sizes the first buffer; one byte more lets the final
     // "nothing more" answer arrive without growing it.
     const std::size_t claimed = blob.TotalSize > 0 ? static_cast<std::size_t>(blob.TotalSize) : 0;

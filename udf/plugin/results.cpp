@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -23,15 +24,40 @@ std::size_t MemoryBudgetBytes(const char* mib) {
     return n == 0 ? kDefaultMemoryBudget : n << 20;
 }
 
+namespace {
+
+// The budget outlives every call: it is never destroyed, so a call still
+// running as the process ends never finds it gone. At exit the waiters are
+// woken and refused, so that no wait holds the exit up.
+struct ClosedAtExit {
+    TXMLMemoryBudget* budget;
+    ~ClosedAtExit() { budget->Close(); }
+};
+
+}  // namespace
+
 TXMLMemoryBudget& ProcessMemoryBudget() {
     // Read once, as the module loads, like the locale.
-    static TXMLMemoryBudget budget(MemoryBudgetBytes(std::getenv("ZORVENA_XML_MEMORY")));
-    return budget;
+    static TXMLMemoryBudget* const budget = new TXMLMemoryBudget(MemoryBudgetBytes(std::getenv("ZORVENA_XML_MEMORY")));
+    static const ClosedAtExit closer{budget};
+    return *budget;
 }
 
 namespace {
 // Takes the setting at load, not at the first call.
 [[maybe_unused]] TXMLMemoryBudget& gLoadedBudget = ProcessMemoryBudget();
+
+thread_local CallScope* tCall = nullptr;
+
+// The bytes equal to c among 8 at once: the top bit of each such byte is set
+// in t, and the multiply sums those bits into the top byte.
+inline std::size_t CountByte(std::uint64_t v, std::uint64_t c) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t x = v ^ c;
+    const std::uint64_t t = ~(((x & kLow7) + kLow7) | x | kLow7);
+    return static_cast<std::size_t>(((t >> 7) * 0x0101010101010101ULL) >> 56);
+}
+
 }  // namespace
 
 std::size_t BlobBytes(const TBlob* blob) {
@@ -41,26 +67,97 @@ std::size_t BlobBytes(const TBlob* blob) {
 
 std::size_t TextBytes(const char* text) { return text ? std::strlen(text) : 0; }
 
-std::size_t CallNeed(CallKind kind, std::size_t bytes) {
-    // Per byte of document: the text read, its tree (about 17 bytes a byte for
-    // a document of one element per field, fewer with attributes) and, for a
-    // call that writes, the text written and the record it is checked against.
-    // A call that needs more grows while it runs; one that needs less gives the
-    // rest back once its tree is made.
-    std::size_t perByte = 0;
-    switch (kind) {
-    case CallKind::Read: perByte = 18; break;
-    case CallKind::Cut: perByte = 21; break;
-    case CallKind::Write: perByte = 24; break;
-    case CallKind::Pack: perByte = 4; break;
+DocSize TextMarks(std::string_view text) {
+    constexpr std::uint64_t kLt = 0x3C3C3C3C3C3C3C3CULL;  // '<'
+    constexpr std::uint64_t kEq = 0x3D3D3D3D3D3D3D3DULL;  // '='
+    std::size_t marks = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, text.data() + i, 8);
+        marks += CountByte(v, kLt) + CountByte(v, kEq);
     }
-    constexpr std::size_t kLeast = 64 << 10;  // the first blocks of a small call
-    const std::size_t most = ProcessMemoryBudget().Limit();
-    if (bytes > (most - kLeast) / perByte) return most;
-    return kLeast + bytes * perByte;
+    for (; i < text.size(); ++i) marks += text[i] == '<' || text[i] == '=';
+    return {text.size(), marks};
 }
 
-CallBound::CallBound(std::size_t need) : bound_(kXMLMaxCallMemory, &ProcessMemoryBudget(), need) {}
+DocSize TextSize(const char* text) {
+    // A text parameter holds at most 32 KiB: counted as if a node began every
+    // 4 bytes (as in "<a/>"), which spares the count on every call.
+    const std::size_t bytes = TextBytes(text);
+    return {bytes, bytes / 4};
+}
+
+DocSize BlobSize(const TBlob* blob) { return CallNeed(CallKind::Read, BlobBytes(blob)).size; }
+
+std::size_t CallEstimate::Bytes() const {
+    // A tree takes about 150 bytes a node (a node, its two lists, its slot in
+    // its parent's list and its name) and a node begins at about every "<" or
+    // "=": a document of small elements needs some 40 bytes a byte, one of an
+    // element per field about 18. Per byte of document besides: the text read
+    // and the names and values kept in the tree; a cut-out writes a text, a
+    // set or insert writes one and checks it against a record of the tree.
+    std::size_t perByte = 0, perMark = 150;
+    switch (kind) {
+    case CallKind::Read: perByte = 4; break;
+    case CallKind::Cut: perByte = 9; break;
+    case CallKind::Write: perByte = 14; break;
+    case CallKind::Pack: perByte = 4; perMark = 0; break;
+    }
+    constexpr std::size_t kLeast = 64 << 10;  // the first blocks of a small call
+    // The first block of a tree.
+    const std::size_t first = perMark ? std::min<std::size_t>(size.bytes * 12, 1 << 20) : 0;
+    const std::size_t most = ProcessMemoryBudget().Limit();
+    // Documents hold at most some 64 MiB (a blob, or a text unpacked), so
+    // none of this overflows.
+    const std::size_t texts = size.bytes * perByte;
+    const std::size_t need = kLeast + first + texts + size.marks * perMark;
+    // Trees beyond the bound of a call fail however much is free: no more
+    // than that is worth holding.
+    const std::size_t cap = kLeast + kXMLMaxCallMemory + texts;
+    return std::min({need, cap, most});
+}
+
+CallScope::CallScope(const CallEstimate& estimate) : estimate_(estimate), outer_(tCall) {
+    turn_.Need = estimate_.Bytes();
+    tCall = this;
+}
+
+CallScope::~CallScope() { tCall = outer_; }
+
+CallScope* CallScope::Current() { return tCall; }
+
+std::optional<std::string_view> CallScope::BlobText(const TBlob& blob) {
+    for (auto& [b, text] : kept_) {
+        if (b != &blob) continue;
+        if (!text) return std::nullopt;
+        // Counted again by this start's bound, which gives it back as it ends.
+        TXMLMemoryBound::Charge(text->capacity() + 1);
+        return std::string_view(*text);
+    }
+    const bool once = turn_.Once;
+    auto& [b, text] = kept_.emplace_back(&blob, ReadBlobText(blob));
+    turn_.Once = once;  // kept here: a second start reads it from here
+    if (!text) return std::nullopt;
+    // The document is known now: the call reserves what it shows it needs.
+    estimate_.size = estimate_.size + TextMarks(*text);
+    const DocSize guessed = CallNeed(CallKind::Read, BlobBytes(&blob)).size;
+    estimate_.size.bytes -= std::min(estimate_.size.bytes, guessed.bytes);
+    estimate_.size.marks -= std::min(estimate_.size.marks, guessed.marks);
+    turn_.Need = estimate_.Bytes();
+    if (TXMLMemoryBound* bound = TXMLMemoryBound::Current()) bound->Reserve(turn_.Need);
+    return std::string_view(*text);
+}
+
+std::optional<std::string_view> CallBlobText(const TBlob& blob) {
+    if (tCall) return tCall->BlobText(blob);
+    thread_local std::optional<TXMLText> last;
+    last = ReadBlobText(blob);
+    if (!last) return std::nullopt;
+    return std::string_view(*last);
+}
+
+CallBound::CallBound(TXMLCallTurn& turn) : bound_(kXMLMaxCallMemory, &ProcessMemoryBudget(), turn) {}
 
 CallBound::~CallBound() {
     // Everything the call made is freed by now. A light call leaves too little

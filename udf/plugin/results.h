@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <exception>
+#include <list>
+#include <utility>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -57,9 +59,12 @@ std::size_t MemoryBudgetBytes(const char* mib);
 // hold at most kXMLMaxCallMemory together, and all it holds counts against the
 // process budget, so no statement can take the server's memory. A call enters
 // the budget with what it expects to need (CallNeed) and waits its turn while
-// others hold it; it fails with "XML document is too large" only when it could
-// never fit, or when its wait runs out. The work frees its trees before it
-// returns; the bound gives the budget back however the call ends.
+// others hold it. A call that has to give way to others gives back all it holds
+// and starts again with what it has learned it needs (the functions have no
+// effect but their result; a blob document read is kept for the second start).
+// It fails with "XML document is too large" only when it could never fit, or
+// when its wait runs out. The work frees its trees before it returns; the bound
+// gives the budget back however the call ends.
 
 // What a call works on: its documents are read, and parsed into trees.
 enum class CallKind {
@@ -69,18 +74,64 @@ enum class CallKind {
     Pack,   // packed or unpacked, no tree
 };
 
-// What a call expects to hold at most, from the bytes of its documents: a
-// first reservation, which grows while the call runs should it need more.
-std::size_t CallNeed(CallKind kind, std::size_t bytes);
+// The documents of a call as far as they are known: their bytes, and the
+// marks ("<" and "=") that begin the nodes of their trees.
+struct DocSize {
+    std::size_t bytes = 0;
+    std::size_t marks = 0;
+    friend DocSize operator+(DocSize a, DocSize b) { return {a.bytes + b.bytes, a.marks + b.marks}; }
+};
+// A text parameter's size, marks counted; a blob's, marks guessed from its
+// bytes (a document of one element per field) until it is read.
+DocSize TextSize(const char* text);
+DocSize BlobSize(const TBlob* blob);
+DocSize TextMarks(std::string_view text);
+
+// What a call expects to hold at most: a first reservation, which grows while
+// the call runs should it need more.
+struct CallEstimate {
+    CallKind kind;
+    DocSize size;
+    std::size_t Bytes() const;
+};
+inline CallEstimate CallNeed(CallKind kind, DocSize size) { return {kind, size}; }
+inline CallEstimate CallNeed(CallKind kind, std::size_t bytes) { return {kind, {bytes, bytes / 10}}; }
 // The bytes a blob parameter claims to hold (as far as they would be read).
 std::size_t BlobBytes(const TBlob* blob);
 // The bytes of a text parameter.
 std::size_t TextBytes(const char* text);
 
-// The memory bound of one call, on the process budget.
+// One call over all its starts: what it expects to need, its place in line,
+// and the blob documents it has read.
+class CallScope {
+public:
+    explicit CallScope(const CallEstimate& estimate);
+    ~CallScope();
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+    // The call in progress on this thread, or null.
+    static CallScope* Current();
+    TXMLCallTurn& Turn() { return turn_; }
+    // The blob's text, read at the first start and counted again at each one;
+    // nothing when it is too large to take whole.
+    std::optional<std::string_view> BlobText(const TBlob& blob);
+
+private:
+    CallEstimate estimate_;
+    TXMLCallTurn turn_;
+    std::list<std::pair<const TBlob*, std::optional<TXMLText>>> kept_;
+    CallScope* outer_;
+};
+
+// A blob's text for the call in progress (read once for all its starts);
+// without a call, read as ReadBlobText does and kept until the thread's next read.
+std::optional<std::string_view> CallBlobText(const TBlob& blob);
+
+// The memory bound of one start of a call, on the process budget.
 class CallBound {
 public:
-    explicit CallBound(std::size_t need);
+    explicit CallBound(TXMLCallTurn& turn);
     ~CallBound();
     CallBound(const CallBound&) = delete;
     CallBound& operator=(const CallBound&) = delete;
@@ -93,13 +144,27 @@ private:
 // holds now goes back to the calls that wait.
 void CallSettled();
 
+// Runs body as one call: under its bound, started again each time it gives way.
+template <class Body>
+decltype(auto) InCall(const CallEstimate& estimate, Body&& body) {
+    CallScope call(estimate);
+    for (;;) {
+        try {
+            const CallBound bound(call.Turn());
+            return body();
+        } catch (const EXMLGiveWay&) {
+        }
+    }
+}
+
 // Text results that report failures as their message.
 template <class Work>
-char* MessageResult(std::size_t need, Work&& work) noexcept {
+char* MessageResult(const CallEstimate& need, Work&& work) noexcept {
     try {
-        const CallBound bound(need);
-        auto r = work();
-        return r ? TextResult(*r) : nullptr;
+        return InCall(need, [&]() -> char* {
+            auto r = work();
+            return r ? TextResult(*r) : nullptr;
+        });
     } catch (...) {
         try {
             return TextResult(CurrentErrorMessage());
@@ -111,11 +176,12 @@ char* MessageResult(std::size_t need, Work&& work) noexcept {
 
 // Text results that give no text on failure.
 template <class Work>
-char* NullOnErrorResult(std::size_t need, Work&& work) noexcept {
+char* NullOnErrorResult(const CallEstimate& need, Work&& work) noexcept {
     try {
-        const CallBound bound(need);
-        auto r = work();
-        return r ? TextResult(*r) : nullptr;
+        return InCall(need, [&]() -> char* {
+            auto r = work();
+            return r ? TextResult(*r) : nullptr;
+        });
     } catch (...) {
         return nullptr;
     }
@@ -123,10 +189,9 @@ char* NullOnErrorResult(std::size_t need, Work&& work) noexcept {
 
 // Integer and double results: the type's zero on failure.
 template <class T, class Work>
-T ValueResult(std::size_t need, Work&& work) noexcept {
+T ValueResult(const CallEstimate& need, Work&& work) noexcept {
     try {
-        const CallBound bound(need);
-        return work();
+        return InCall(need, [&]() -> T { return work(); });
     } catch (...) {
         return T{};
     }
@@ -136,11 +201,10 @@ T ValueResult(std::size_t need, Work&& work) noexcept {
 inline constexpr TISC_TIMESTAMP kZeroTimestamp{15018, 0};
 
 template <class Work>
-TISC_TIMESTAMP* TimestampValueResult(std::size_t need, Work&& work) noexcept {
+TISC_TIMESTAMP* TimestampValueResult(const CallEstimate& need, Work&& work) noexcept {
     TISC_TIMESTAMP value = kZeroTimestamp;
     try {
-        const CallBound bound(need);
-        value = work();
+        value = InCall(need, [&]() -> TISC_TIMESTAMP { return work(); });
     } catch (...) {
         value = kZeroTimestamp;
     }
@@ -158,15 +222,17 @@ inline void NoBlobResult(TBlob* out) noexcept {
 // failure (not reported) and bytes more than a blob input may hold (the
 // library could not read them back) give SQL NULL.
 template <class Work>
-void BlobResult(TBlob* out, std::size_t need, Work&& work) noexcept {
+void BlobResult(TBlob* out, const CallEstimate& need, Work&& work) noexcept {
     if (!HasOutBlob(out)) return NoBlobResult(out);
     try {
-        const CallBound bound(need);
-        auto r = work();
-        if (r && r->size() <= kBlobReadLimit) {
+        // Written only once the call can no longer give way.
+        const bool written = InCall(need, [&] {
+            auto r = work();
+            if (!r || r->size() > kBlobReadLimit) return false;
             WriteBlob(*out, *r);
-            return;
-        }
+            return true;
+        });
+        if (written) return;
     } catch (...) {
     }
     NoBlobResult(out);

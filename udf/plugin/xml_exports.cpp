@@ -13,7 +13,8 @@
 #include <string>
 
 using zv::TXMLNode;
-using zv::udf::BlobBytes;
+using zv::udf::BlobSize;
+using zv::udf::CallBlobText;
 using zv::udf::BlobResult;
 using zv::udf::CallKind;
 using zv::udf::CallNeed;
@@ -25,8 +26,7 @@ using zv::udf::MessageResult;
 using zv::udf::NoBlobResult;
 using zv::udf::NullOnErrorResult;
 using zv::udf::ProcessSettings;
-using zv::udf::ReadBlobText;
-using zv::udf::TextBytes;
+using zv::udf::TextSize;
 using zv::udf::TimestampResult;
 using zv::udf::TimestampValueResult;
 using zv::udf::ValueResult;
@@ -39,27 +39,22 @@ using Text = std::optional<std::string>;
 using Document = std::optional<zv::TXMLText>;
 
 // A document as a function takes it: the text parameter where it stands (the
-// server keeps it for the call), or a blob's bytes read into memory of its own;
-// nothing when a blob is too large to take whole.
+// server keeps it for the call), or a blob's bytes read into memory the call
+// keeps (a blob is read once, whatever the starts of the call); nothing when a
+// blob is too large to take whole.
 class Doc {
 public:
     explicit Doc(const char* text) : text_(text) {}
-    explicit Doc(Document bytes) : bytes_(std::move(bytes)) {
-        if (bytes_) text_ = *bytes_;
-    }
-    // The view points into the object itself.
-    Doc(const Doc&) = delete;
-    Doc& operator=(const Doc&) = delete;
+    explicit Doc(std::optional<std::string_view> text) : text_(text) {}
 
     explicit operator bool() const { return text_.has_value(); }
     std::string_view operator*() const { return *text_; }
 
 private:
-    Document bytes_;
     std::optional<std::string_view> text_;
 };
 
-Doc BlobDocument(TBlob* doc) { return Doc(ReadBlobText(*doc)); }
+Doc BlobDocument(TBlob* doc) { return Doc(CallBlobText(*doc)); }
 
 Doc TextDocument(const char* doc) { return Doc(doc); }
 
@@ -215,209 +210,209 @@ Text Find(const Doc& doc, const char* name, const char* attribute, const char* v
 
 XML_EXPORT char* xmlbgets(TBlob* doc, const char* path) {
     if (!HasBlob4(doc) || path == nullptr) return nullptr;
-    return MessageResult(CallNeed(CallKind::Read, BlobBytes(doc)), [&] { return GetValue(BlobDocument(doc), path); });
+    return MessageResult(CallNeed(CallKind::Read, BlobSize(doc)), [&] { return GetValue(BlobDocument(doc), path); });
 }
 
 XML_EXPORT int32_t xmlbgeti(TBlob* doc, const char* path) {
     if (!HasBlob4(doc) || path == nullptr) return 0;
-    return ValueResult<int32_t>(CallNeed(CallKind::Read, BlobBytes(doc)), [&] { return GetInteger(BlobDocument(doc), path); });
+    return ValueResult<int32_t>(CallNeed(CallKind::Read, BlobSize(doc)), [&] { return GetInteger(BlobDocument(doc), path); });
 }
 
 XML_EXPORT double xmlbgetf(TBlob* doc, const char* path) {
     if (!HasBlob4(doc) || path == nullptr) return 0.0;
-    return ValueResult<double>(CallNeed(CallKind::Read, BlobBytes(doc)), [&] { return GetDouble(BlobDocument(doc), path); });
+    return ValueResult<double>(CallNeed(CallKind::Read, BlobSize(doc)), [&] { return GetDouble(BlobDocument(doc), path); });
 }
 
 XML_EXPORT TISC_TIMESTAMP* xmlbgetd(TBlob* doc, const char* path) {
     if (!HasBlob4(doc) || path == nullptr) return TimestampResult(zv::udf::kZeroTimestamp);
-    return TimestampValueResult(CallNeed(CallKind::Read, BlobBytes(doc)), [&] { return GetTimestamp(BlobDocument(doc), path); });
+    return TimestampValueResult(CallNeed(CallKind::Read, BlobSize(doc)), [&] { return GetTimestamp(BlobDocument(doc), path); });
 }
 
 XML_EXPORT char* xmlsgets(const char* doc, const char* path) {
     if (doc == nullptr || path == nullptr) return nullptr;
-    return MessageResult(CallNeed(CallKind::Read, TextBytes(doc)), [&] { return GetValue(TextDocument(doc), path); });
+    return MessageResult(CallNeed(CallKind::Read, TextSize(doc)), [&] { return GetValue(TextDocument(doc), path); });
 }
 
 XML_EXPORT int32_t xmlsgeti(const char* doc, const char* path) {
     if (doc == nullptr || path == nullptr) return 0;
-    return ValueResult<int32_t>(CallNeed(CallKind::Read, TextBytes(doc)), [&] { return GetInteger(TextDocument(doc), path); });
+    return ValueResult<int32_t>(CallNeed(CallKind::Read, TextSize(doc)), [&] { return GetInteger(TextDocument(doc), path); });
 }
 
 XML_EXPORT double xmlsgetf(const char* doc, const char* path) {
     if (doc == nullptr || path == nullptr) return 0.0;
-    return ValueResult<double>(CallNeed(CallKind::Read, TextBytes(doc)), [&] { return GetDouble(TextDocument(doc), path); });
+    return ValueResult<double>(CallNeed(CallKind::Read, TextSize(doc)), [&] { return GetDouble(TextDocument(doc), path); });
 }
 
 XML_EXPORT TISC_TIMESTAMP* xmlsgetd(const char* doc, const char* path) {
     if (doc == nullptr || path == nullptr) return TimestampResult(zv::udf::kZeroTimestamp);
-    return TimestampValueResult(CallNeed(CallKind::Read, TextBytes(doc)), [&] { return GetTimestamp(TextDocument(doc), path); });
+    return TimestampValueResult(CallNeed(CallKind::Read, TextSize(doc)), [&] { return GetTimestamp(TextDocument(doc), path); });
 }
 
 // ---- set into a blob -------------------------------------------------------------------
 
 XML_EXPORT void xmlbssetb(TBlob* doc, const char* path, const char* value, TBlob* out) {
     if (!HasBlob(doc) || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, CallNeed(CallKind::Write, BlobBytes(doc)), [&] { return SetValue(BlobDocument(doc), path, ValueText(value)); });
+    BlobResult(out, CallNeed(CallKind::Write, BlobSize(doc)), [&] { return SetValue(BlobDocument(doc), path, ValueText(value)); });
 }
 
 XML_EXPORT void xmlbisetb(TBlob* doc, const char* path, const int32_t* value, TBlob* out) {
     if (!HasBlob(doc) || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, CallNeed(CallKind::Write, BlobBytes(doc)), [&] { return SetValue(BlobDocument(doc), path, IntegerValue(value)); });
+    BlobResult(out, CallNeed(CallKind::Write, BlobSize(doc)), [&] { return SetValue(BlobDocument(doc), path, IntegerValue(value)); });
 }
 
 XML_EXPORT void xmlbfsetb(TBlob* doc, const char* path, const double* value, TBlob* out) {
     if (!HasBlob(doc) || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, CallNeed(CallKind::Write, BlobBytes(doc)), [&] { return SetValue(BlobDocument(doc), path, DoubleValue(value)); });
+    BlobResult(out, CallNeed(CallKind::Write, BlobSize(doc)), [&] { return SetValue(BlobDocument(doc), path, DoubleValue(value)); });
 }
 
 XML_EXPORT void xmlbdsetb(TBlob* doc, const char* path, const TISC_TIMESTAMP* value, TBlob* out) {
     if (!HasBlob(doc) || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, CallNeed(CallKind::Write, BlobBytes(doc)), [&] { return SetValue(BlobDocument(doc), path, TimestampValue(value)); });
+    BlobResult(out, CallNeed(CallKind::Write, BlobSize(doc)), [&] { return SetValue(BlobDocument(doc), path, TimestampValue(value)); });
 }
 
 XML_EXPORT void xmlsssetb(const char* doc, const char* path, const char* value, TBlob* out) {
     if (doc == nullptr || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, CallNeed(CallKind::Write, TextBytes(doc)), [&] { return SetValue(TextDocument(doc), path, ValueText(value)); });
+    BlobResult(out, CallNeed(CallKind::Write, TextSize(doc)), [&] { return SetValue(TextDocument(doc), path, ValueText(value)); });
 }
 
 XML_EXPORT void xmlsisetb(const char* doc, const char* path, const int32_t* value, TBlob* out) {
     if (doc == nullptr || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, CallNeed(CallKind::Write, TextBytes(doc)), [&] { return SetValue(TextDocument(doc), path, IntegerValue(value)); });
+    BlobResult(out, CallNeed(CallKind::Write, TextSize(doc)), [&] { return SetValue(TextDocument(doc), path, IntegerValue(value)); });
 }
 
 XML_EXPORT void xmlsfsetb(const char* doc, const char* path, const double* value, TBlob* out) {
     if (doc == nullptr || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, CallNeed(CallKind::Write, TextBytes(doc)), [&] { return SetValue(TextDocument(doc), path, DoubleValue(value)); });
+    BlobResult(out, CallNeed(CallKind::Write, TextSize(doc)), [&] { return SetValue(TextDocument(doc), path, DoubleValue(value)); });
 }
 
 XML_EXPORT void xmlsdsetb(const char* doc, const char* path, const TISC_TIMESTAMP* value, TBlob* out) {
     if (doc == nullptr || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, CallNeed(CallKind::Write, TextBytes(doc)), [&] { return SetValue(TextDocument(doc), path, TimestampValue(value)); });
+    BlobResult(out, CallNeed(CallKind::Write, TextSize(doc)), [&] { return SetValue(TextDocument(doc), path, TimestampValue(value)); });
 }
 
 // ---- set into a text ----------------------------------------------------------------------
 
 XML_EXPORT char* xmlsssets(const char* doc, const char* path, const char* value) {
     if (doc == nullptr || path == nullptr) return nullptr;
-    return MessageResult(CallNeed(CallKind::Write, TextBytes(doc)), [&] { return SetValue(TextDocument(doc), path, ValueText(value)); });
+    return MessageResult(CallNeed(CallKind::Write, TextSize(doc)), [&] { return SetValue(TextDocument(doc), path, ValueText(value)); });
 }
 
 XML_EXPORT char* xmlsisets(const char* doc, const char* path, const int32_t* value) {
     if (doc == nullptr || path == nullptr) return nullptr;
-    return MessageResult(CallNeed(CallKind::Write, TextBytes(doc)), [&] { return SetValue(TextDocument(doc), path, IntegerValue(value)); });
+    return MessageResult(CallNeed(CallKind::Write, TextSize(doc)), [&] { return SetValue(TextDocument(doc), path, IntegerValue(value)); });
 }
 
 XML_EXPORT char* xmlsfsets(const char* doc, const char* path, const double* value) {
     if (doc == nullptr || path == nullptr) return nullptr;
-    return MessageResult(CallNeed(CallKind::Write, TextBytes(doc)), [&] { return SetValue(TextDocument(doc), path, DoubleValue(value)); });
+    return MessageResult(CallNeed(CallKind::Write, TextSize(doc)), [&] { return SetValue(TextDocument(doc), path, DoubleValue(value)); });
 }
 
 XML_EXPORT char* xmlsdsets(const char* doc, const char* path, const TISC_TIMESTAMP* value) {
     if (doc == nullptr || path == nullptr) return nullptr;
-    return MessageResult(CallNeed(CallKind::Write, TextBytes(doc)), [&] { return SetValue(TextDocument(doc), path, TimestampValue(value)); });
+    return MessageResult(CallNeed(CallKind::Write, TextSize(doc)), [&] { return SetValue(TextDocument(doc), path, TimestampValue(value)); });
 }
 
 // ---- sub ------------------------------------------------------------------------------------
 
 XML_EXPORT void xmlbsubb(TBlob* doc, const char* path, TBlob* out) {
     if (!HasBlob4(doc) || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, CallNeed(CallKind::Cut, BlobBytes(doc)), [&] { return Sub(BlobDocument(doc), path); });
+    BlobResult(out, CallNeed(CallKind::Cut, BlobSize(doc)), [&] { return Sub(BlobDocument(doc), path); });
 }
 
 XML_EXPORT char* xmlbsubs(TBlob* doc, const char* path) {
     if (!HasBlob4(doc) || path == nullptr) return nullptr;
-    return NullOnErrorResult(CallNeed(CallKind::Cut, BlobBytes(doc)), [&] { return Sub(BlobDocument(doc), path); });
+    return NullOnErrorResult(CallNeed(CallKind::Cut, BlobSize(doc)), [&] { return Sub(BlobDocument(doc), path); });
 }
 
 XML_EXPORT char* xmlssubs(const char* doc, const char* path) {
     if (doc == nullptr || path == nullptr) return nullptr;
-    return NullOnErrorResult(CallNeed(CallKind::Cut, TextBytes(doc)), [&] { return Sub(TextDocument(doc), path); });
+    return NullOnErrorResult(CallNeed(CallKind::Cut, TextSize(doc)), [&] { return Sub(TextDocument(doc), path); });
 }
 
 // ---- insert -----------------------------------------------------------------------------------
 
 XML_EXPORT void xmlbbinsb(TBlob* doc, TBlob* ins, const char* path, TBlob* out) {
     if (!HasBlob4(doc) || !HasBlob4(ins) || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, CallNeed(CallKind::Write, BlobBytes(doc) + BlobBytes(ins)), [&] { return Insert(BlobDocument(doc), path, [&] { return BlobDocument(ins); }); });
+    BlobResult(out, CallNeed(CallKind::Write, BlobSize(doc) + BlobSize(ins)), [&] { return Insert(BlobDocument(doc), path, [&] { return BlobDocument(ins); }); });
 }
 
 XML_EXPORT void xmlbsinsb(TBlob* doc, const char* ins, const char* path, TBlob* out) {
     if (!HasBlob4(doc) || ins == nullptr || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, CallNeed(CallKind::Write, BlobBytes(doc) + TextBytes(ins)), [&] { return Insert(BlobDocument(doc), path, [&] { return TextDocument(ins); }); });
+    BlobResult(out, CallNeed(CallKind::Write, BlobSize(doc) + TextSize(ins)), [&] { return Insert(BlobDocument(doc), path, [&] { return TextDocument(ins); }); });
 }
 
 XML_EXPORT void xmlssinsb(const char* doc, const char* ins, const char* path, TBlob* out) {
     if (doc == nullptr || ins == nullptr || path == nullptr || !HasOutBlob(out)) return NoBlobResult(out);
-    BlobResult(out, CallNeed(CallKind::Write, TextBytes(doc) + TextBytes(ins)), [&] { return Insert(TextDocument(doc), path, [&] { return TextDocument(ins); }); });
+    BlobResult(out, CallNeed(CallKind::Write, TextSize(doc) + TextSize(ins)), [&] { return Insert(TextDocument(doc), path, [&] { return TextDocument(ins); }); });
 }
 
 XML_EXPORT char* xmlbbinss(TBlob* doc, TBlob* ins, const char* path) {
     if (!HasBlob4(doc) || !HasBlob4(ins) || path == nullptr) return nullptr;
-    return NullOnErrorResult(CallNeed(CallKind::Write, BlobBytes(doc) + BlobBytes(ins)), [&] { return Insert(BlobDocument(doc), path, [&] { return BlobDocument(ins); }); });
+    return NullOnErrorResult(CallNeed(CallKind::Write, BlobSize(doc) + BlobSize(ins)), [&] { return Insert(BlobDocument(doc), path, [&] { return BlobDocument(ins); }); });
 }
 
 XML_EXPORT char* xmlbsinss(TBlob* doc, const char* ins, const char* path) {
     if (!HasBlob4(doc) || ins == nullptr || path == nullptr) return nullptr;
-    return NullOnErrorResult(CallNeed(CallKind::Write, BlobBytes(doc) + TextBytes(ins)), [&] { return Insert(BlobDocument(doc), path, [&] { return TextDocument(ins); }); });
+    return NullOnErrorResult(CallNeed(CallKind::Write, BlobSize(doc) + TextSize(ins)), [&] { return Insert(BlobDocument(doc), path, [&] { return TextDocument(ins); }); });
 }
 
 XML_EXPORT char* xmlssinss(const char* doc, const char* ins, const char* path) {
     if (doc == nullptr || ins == nullptr || path == nullptr) return nullptr;
-    return NullOnErrorResult(CallNeed(CallKind::Write, TextBytes(doc) + TextBytes(ins)), [&] { return Insert(TextDocument(doc), path, [&] { return TextDocument(ins); }); });
+    return NullOnErrorResult(CallNeed(CallKind::Write, TextSize(doc) + TextSize(ins)), [&] { return Insert(TextDocument(doc), path, [&] { return TextDocument(ins); }); });
 }
 
 // ---- count ----------------------------------------------------------------------------------------
 
 XML_EXPORT int32_t xmlbncnt(TBlob* doc, const char* path) {
     if (!HasBlob4(doc) || path == nullptr) return 0;
-    return ValueResult<int32_t>(CallNeed(CallKind::Read, BlobBytes(doc)), [&] { return Count(BlobDocument(doc), path, List::Children); });
+    return ValueResult<int32_t>(CallNeed(CallKind::Read, BlobSize(doc)), [&] { return Count(BlobDocument(doc), path, List::Children); });
 }
 
 XML_EXPORT int32_t xmlsncnt(const char* doc, const char* path) {
     if (doc == nullptr || path == nullptr) return 0;
-    return ValueResult<int32_t>(CallNeed(CallKind::Read, TextBytes(doc)), [&] { return Count(TextDocument(doc), path, List::Children); });
+    return ValueResult<int32_t>(CallNeed(CallKind::Read, TextSize(doc)), [&] { return Count(TextDocument(doc), path, List::Children); });
 }
 
 XML_EXPORT int32_t xmlbacnt(TBlob* doc, const char* path) {
     if (!HasBlob4(doc) || path == nullptr) return 0;
-    return ValueResult<int32_t>(CallNeed(CallKind::Read, BlobBytes(doc)), [&] { return Count(BlobDocument(doc), path, List::Attributes); });
+    return ValueResult<int32_t>(CallNeed(CallKind::Read, BlobSize(doc)), [&] { return Count(BlobDocument(doc), path, List::Attributes); });
 }
 
 XML_EXPORT int32_t xmlsacnt(const char* doc, const char* path) {
     if (doc == nullptr || path == nullptr) return 0;
-    return ValueResult<int32_t>(CallNeed(CallKind::Read, TextBytes(doc)), [&] { return Count(TextDocument(doc), path, List::Attributes); });
+    return ValueResult<int32_t>(CallNeed(CallKind::Read, TextSize(doc)), [&] { return Count(TextDocument(doc), path, List::Attributes); });
 }
 
 // ---- path -------------------------------------------------------------------------------------------
 
 XML_EXPORT char* xmlbnpath(TBlob* doc, const char* path, const int32_t* index) {
     if (!HasBlob4(doc) || path == nullptr) return nullptr;
-    return MessageResult(CallNeed(CallKind::Read, BlobBytes(doc)), [&] { return EntryPath(BlobDocument(doc), path, index, List::Children); });
+    return MessageResult(CallNeed(CallKind::Read, BlobSize(doc)), [&] { return EntryPath(BlobDocument(doc), path, index, List::Children); });
 }
 
 XML_EXPORT char* xmlsnpath(const char* doc, const char* path, const int32_t* index) {
     if (doc == nullptr || path == nullptr) return nullptr;
-    return MessageResult(CallNeed(CallKind::Read, TextBytes(doc)), [&] { return EntryPath(TextDocument(doc), path, index, List::Children); });
+    return MessageResult(CallNeed(CallKind::Read, TextSize(doc)), [&] { return EntryPath(TextDocument(doc), path, index, List::Children); });
 }
 
 XML_EXPORT char* xmlbapath(TBlob* doc, const char* path, const int32_t* index) {
     if (!HasBlob4(doc) || path == nullptr) return nullptr;
-    return MessageResult(CallNeed(CallKind::Read, BlobBytes(doc)), [&] { return EntryPath(BlobDocument(doc), path, index, List::Attributes); });
+    return MessageResult(CallNeed(CallKind::Read, BlobSize(doc)), [&] { return EntryPath(BlobDocument(doc), path, index, List::Attributes); });
 }
 
 XML_EXPORT char* xmlsapath(const char* doc, const char* path, const int32_t* index) {
     if (doc == nullptr || path == nullptr) return nullptr;
-    return MessageResult(CallNeed(CallKind::Read, TextBytes(doc)), [&] { return EntryPath(TextDocument(doc), path, index, List::Attributes); });
+    return MessageResult(CallNeed(CallKind::Read, TextSize(doc)), [&] { return EntryPath(TextDocument(doc), path, index, List::Attributes); });
 }
 
 // ---- find ---------------------------------------------------------------------------------------------
 
 XML_EXPORT char* xmlbfind(TBlob* doc, const char* name, const char* attribute, const char* value) {
     if (!HasBlob4(doc) || name == nullptr) return nullptr;
-    return MessageResult(CallNeed(CallKind::Read, BlobBytes(doc)), [&] { return Find(BlobDocument(doc), name, attribute, value); });
+    return MessageResult(CallNeed(CallKind::Read, BlobSize(doc)), [&] { return Find(BlobDocument(doc), name, attribute, value); });
 }
 
 XML_EXPORT char* xmlsfind(const char* doc, const char* name, const char* attribute, const char* value) {
     if (doc == nullptr || name == nullptr) return nullptr;
-    return MessageResult(CallNeed(CallKind::Read, TextBytes(doc)), [&] { return Find(TextDocument(doc), name, attribute, value); });
+    return MessageResult(CallNeed(CallKind::Read, TextSize(doc)), [&] { return Find(TextDocument(doc), name, attribute, value); });
 }

@@ -28,7 +28,7 @@ XML_EXPORT char* szips(const char* text) {
 XML_EXPORT char* bzips(TBlob* blob) {
     if (!HasBlob(blob)) return nullptr;
     return MessageResult(CallNeed(CallKind::Pack, BlobBytes(blob)), [&]() -> std::optional<zv::TXMLText> {
-        auto text = ReadBlobText(*blob);
+        auto text = zv::udf::CallBlobText(*blob);
         if (!text) return std::nullopt;
         return zv::udf::CompressToBase64(*text);
     });
@@ -42,7 +42,7 @@ XML_EXPORT void szipb(const char* text, TBlob* out) {
 XML_EXPORT void bzipb(TBlob* blob, TBlob* out) {
     if (!HasBlob(blob) || !HasOutBlob(out)) return NoBlobResult(out);
     BlobResult(out, CallNeed(CallKind::Pack, BlobBytes(blob)), [&]() -> std::optional<zv::TXMLText> {
-        auto text = ReadBlobText(*blob);
+        auto text = zv::udf::CallBlobText(*blob);
         if (!text) return std::nullopt;
         return zv::udf::CompressToBase64(*text);
     });
@@ -56,7 +56,7 @@ XML_EXPORT char* sunzips(const char* text) {
 XML_EXPORT char* bunzips(TBlob* blob) {
     if (!HasBlob(blob)) return nullptr;
     return MessageResult(CallNeed(CallKind::Pack, BlobBytes(blob)), [&]() -> std::optional<zv::TXMLText> {
-        auto text = ReadBlobText(*blob);
+        auto text = zv::udf::CallBlobText(*blob);
         if (!text) return std::nullopt;
         return zv::udf::DecompressFromBase64(*text);
     });
@@ -73,7 +73,7 @@ XML_EXPORT void sunzipb(const char* text, TBlob* out) {
 XML_EXPORT void bunzipb(TBlob* blob, TBlob* out) {
     if (!HasBlob(blob) || !HasOutBlob(out)) return NoBlobResult(out);
     BlobResult(out, CallNeed(CallKind::Pack, BlobBytes(blob)), [&]() -> std::optional<zv::TXMLText> {
-        auto text = ReadBlobText(*blob);
+        auto text = zv::udf::CallBlobText(*blob);
         if (!text) return std::nullopt;
         return zv::udf::DecompressFromBase64(*text, zv::udf::kBlobReadLimit);
     });
