@@ -38,9 +38,13 @@ struct ClosedAtExit {
 
 TXMLMemoryBudget& ProcessMemoryBudget() {
     // Read once, as the module loads, like the locale.
-    static TXMLMemoryBudget* const budget = new TXMLMemoryBudget(MemoryBudgetBytes(std::getenv("ZORVENA_XML_MEMORY")));
-    static const ClosedAtExit closer{budget};
-    return *budget;
+    // One guard for every call to pass.
+    static TXMLMemoryBudget& budget = []() -> TXMLMemoryBudget& {
+        auto* made = new TXMLMemoryBudget(MemoryBudgetBytes(std::getenv("ZORVENA_XML_MEMORY")));
+        static const ClosedAtExit closer{made};
+        return *made;
+    }();
+    return budget;
 }
 
 namespace {
