@@ -16,4 +16,7 @@ inline long StatusMiB(const char* key) {
     return -1;
 }
 
+// Starts the peak ("VmHWM:") again from the memory held now.
+inline void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 }  // namespace zv::udf::test

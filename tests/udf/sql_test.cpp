@@ -558,7 +558,11 @@ TEST_F(Sql, CallsThatFitAloneAreAllAnsweredWhateverRunsBeside) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        test::ResetPeak();
         const long before = test::StatusMiB("VmRSS:");
+        // The engine holds each attachment's document parameter besides what the calls hold.
+        long inputs = 0;
+        for (const Load& load : c.loads) inputs += load.attachments * static_cast<long>(load.doc.size() >> 20);
         std::vector<std::thread> attachments;
         std::vector<std::atomic<int>> answered(c.loads.size()), refused(c.loads.size()), other(c.loads.size());
         for (std::size_t l = 0; l < c.loads.size(); ++l)
@@ -592,8 +596,9 @@ TEST_F(Sql, CallsThatFitAloneAreAllAnsweredWhateverRunsBeside) {
             EXPECT_EQ(other[l].load(), 0) << load.name;
             EXPECT_EQ(load.fits ? answered[l].load() : refused[l].load(), total) << load.name;
         }
-        std::printf("%s: memory %ld -> %ld MiB, peak %ld MiB\n", c.name, before, after, peak);
-        EXPECT_LE(peak, before + 1024 + 128);
+        std::printf("%s: memory %ld -> %ld MiB, peak %ld MiB, documents held by the engine %ld MiB\n", c.name,
+                    before, after, peak, inputs);
+        EXPECT_LE(peak, before + inputs + 1024 + 128);
     }
 }
 
