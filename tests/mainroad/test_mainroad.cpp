@@ -112,18 +112,7 @@ template <class W> W* front(TMain* main)
 // A statement on a connection of its own to the program's database.
 QString scalar(const QString& dbFile, const QString& sql)
 {
-    zv::TDatabase db;
-    zv::TTransaction tr(db);
-    db.setDBName(dbFile);
-    db.connect();
-    zv::TQuery q(db, tr);
-    q.setSQL(sql);
-    tr.StartTransaction();
-    q.ExecQuery();
-    const QString v = q.eof() ? QString() : q.fieldByName(q.fieldNames().first()).asString();
-    q.close();
-    tr.Commit();
-    return v;
+    return zvtest::ScalarOn(dbFile, sql);
 }
 
 // The main menu's item under a top-level title, as the operator finds it there.

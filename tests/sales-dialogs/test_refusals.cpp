@@ -63,6 +63,16 @@ public:
     TInputSeansData* window() const { return w; }
 
 protected:
+    // `action` opens dialog D, which `fill` edits before its Ok is pressed.
+    template <class D, class Fill> void editWithOk(QAction* action, const Fill& fill)
+    {
+        whenShown<D>([fill](D& d) {
+            fill(d);
+            d.btnOk->click();
+        });
+        action->trigger();
+    }
+
     TState state()
     {
         TState s;
@@ -190,25 +200,13 @@ TEST_P(RefusedEdit, KeepsTheNodeTheRecordTheCardAndTheRow)
     zv::MessageBox::clearShown();
     switch (c.kind) {
     case TKind::Holding:
-        whenShown<THolding>([&](THolding& d) {
-            c.org(d.Edits);
-            d.btnOk->click();
-        });
-        w->DM().actnEditHolding->trigger();
+        editWithOk<THolding>(w->DM().actnEditHolding, [&](THolding& d) { c.org(d.Edits); });
         break;
     case TKind::Cinema:
-        whenShown<TOrg>([&](TOrg& d) {
-            c.org(d.Edits);
-            d.btnOk->click();
-        });
-        w->DM().actnEditOrg->trigger();
+        editWithOk<TOrg>(w->DM().actnEditOrg, [&](TOrg& d) { c.org(d.Edits); });
         break;
     case TKind::Room:
-        whenShown<TRoom>([&](TRoom& d) {
-            c.room(d);
-            d.btnOk->click();
-        });
-        w->DM().actnEditRoom->trigger();
+        editWithOk<TRoom>(w->DM().actnEditRoom, [&](TRoom& d) { c.room(d); });
         break;
     }
     ASSERT_TRUE(shownDialog);

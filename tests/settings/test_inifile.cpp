@@ -537,36 +537,30 @@ TEST_F(IniFileTest, ARefusedWriteSaysWhy)
 {
     writeAll(path(), "[Blank]\nSeria=A\n");
     const QByteArray before = readAll(path());
+    // A write as a user without rights: refused with its cause, and the file as it was.
+    const auto expectRefused = [&] {
+        {
+            AsPlainUser user({dir.path(), path()});
+            try {
+                TIniFile(path()).WriteString("Blank", "Seria", "B");
+                ADD_FAILURE() << "no error";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()), u("Не удалось записать файл ") + path() + u(": нет прав на запись"));
+            }
+        }
+        QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_EQ(readAll(path()), before);
+    };
     // A file and a folder that take no write.
     QFile::setPermissions(path(), QFileDevice::ReadOwner);
     const QFileDevice::Permissions folder = QFile::permissions(dir.path());
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    {
-        AsPlainUser user({dir.path(), path()});
-        try {
-            TIniFile(path()).WriteString("Blank", "Seria", "B");
-            ADD_FAILURE() << "no error";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(QString::fromUtf8(e.what()), u("Не удалось записать файл ") + path() + u(": нет прав на запись"));
-        }
-    }
+    expectRefused();
     QFile::setPermissions(dir.path(), folder);
-    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(readAll(path()), before);
 
     // A read-only file in a folder that takes new files is not replaced either.
     QFile::setPermissions(path(), QFileDevice::ReadOwner);
-    {
-        AsPlainUser user({dir.path(), path()});
-        try {
-            TIniFile(path()).WriteString("Blank", "Seria", "B");
-            ADD_FAILURE() << "no error";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(QString::fromUtf8(e.what()), u("Не удалось записать файл ") + path() + u(": нет прав на запись"));
-        }
-    }
-    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(readAll(path()), before);
+    expectRefused();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"DocForge.ini"});
 }
 

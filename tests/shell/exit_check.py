@@ -78,17 +78,35 @@ def ended(app, why):
     return rc
 
 
-ok = False
-# "Нет": DocForge goes on, the sale is saved, and Выход then ends it without a question.
-port = free_port()
-app = DocForge(folder, port, "exit")
-try:
-    app.wait_for("idle")
-    vnc = Vnc(port)
-    add_unsaved_sale(app, vnc)
-    click_path(app, vnc, ["Файл", "Выход"])
-    app.wait_for("box ВНИМАНИЕ!!!")
-    vnc.key(KEY_ESCAPE)  # "Нет"
+def at_exit_question(answer):
+    """Starts DocForge, adds an unsaved sale, chooses Файл → Выход and hands the question to
+    `answer(app, vnc)`, which tells whether what followed was right."""
+    port = free_port()
+    app = DocForge(folder, port, "exit")
+    try:
+        app.wait_for("idle")
+        vnc = Vnc(port)
+        add_unsaved_sale(app, vnc)
+        click_path(app, vnc, ["Файл", "Выход"])
+        app.wait_for("box ВНИМАНИЕ!!!")
+        return answer(app, vnc)
+    except RuntimeError as e:
+        print("exit: %s" % e)
+        return False
+    finally:
+        app.end()
+
+
+def ends_with_one_sale(app, why):
+    rc = ended(app, why)
+    sales = stored_sales(db)
+    print("exit: sales stored: %d" % sales)
+    return rc == 0 and sales == 1
+
+
+def answer_no(app, vnc):
+    """"Нет": DocForge goes on, the sale is saved, and Выход then ends it without a question."""
+    vnc.key(KEY_ESCAPE)
     if app.settle(1.0) or app.p.poll() is not None:
         raise RuntimeError("DocForge did not go on after \"Нет\"")
     print("exit: DocForge goes on after \"Нет\"", flush=True)
@@ -96,32 +114,15 @@ try:
     if app.settle(0.5):
         raise RuntimeError("saving brought up a box")
     click_path(app, vnc, ["Файл", "Выход"])
-    rc = ended(app, "on Выход with the sale saved")
-    sales = stored_sales(db)
-    print("exit: sales stored: %d" % sales)
-    ok = rc == 0 and sales == 1
-except RuntimeError as e:
-    print("exit: %s" % e)
-finally:
-    app.end()
+    return ends_with_one_sale(app, "on Выход with the sale saved")
 
-# "Да": DocForge ends, and the new sale is not stored.
-port = free_port()
-app = DocForge(folder, port, "exit")
-try:
-    app.wait_for("idle")
-    vnc = Vnc(port)
-    add_unsaved_sale(app, vnc)
-    click_path(app, vnc, ["Файл", "Выход"])
-    app.wait_for("box ВНИМАНИЕ!!!")
-    vnc.key(KEY_RETURN)  # "Да", the box's default
-    rc = ended(app, "after \"Да\"")
-    sales = stored_sales(db)
-    print("exit: sales stored: %d" % sales)
-    ok = ok and rc == 0 and sales == 1
-except RuntimeError as e:
-    print("exit: %s" % e)
-    ok = False
-finally:
-    app.end()
+
+def answer_yes(app, vnc):
+    """"Да", the box's default: DocForge ends, and the new sale is not stored."""
+    vnc.key(KEY_RETURN)
+    return ends_with_one_sale(app, "after \"Да\"")
+
+
+ok = at_exit_question(answer_no)
+ok = at_exit_question(answer_yes) and ok
 sys.exit(0 if ok else 1)

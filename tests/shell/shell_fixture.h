@@ -100,32 +100,9 @@ protected:
 
     QString dbFile() const { return host->programFolder() + "/ZORVENA.FDB"; }
     // A statement on a connection of its own to the program's database, committed.
-    void exec(const QString& sql) const
-    {
-        zv::TDatabase db;
-        zv::TTransaction tr(db);
-        db.setDBName(dbFile());
-        db.connect();
-        zv::TQuery q(db, tr);
-        q.setSQL(sql);
-        zv::ExecInWriteTransaction(q, tr);
-    }
+    void exec(const QString& sql) const { zvtest::ExecOn(dbFile(), sql); }
     // First column of the first row of a select ("" when there is none).
-    QString scalar(const QString& sql) const
-    {
-        zv::TDatabase db;
-        zv::TTransaction tr(db);
-        db.setDBName(dbFile());
-        db.connect();
-        zv::TQuery q(db, tr);
-        q.setSQL(sql);
-        tr.StartTransaction();
-        q.ExecQuery();
-        const QString v = q.eof() ? QString() : q.fieldByName(q.fieldNames().first()).asString();
-        q.close();
-        tr.Commit();
-        return v;
-    }
+    QString scalar(const QString& sql) const { return zvtest::ScalarOn(dbFile(), sql); }
 
     // A cinema "Октябрь" with room "Зал 1" (10 x 12) and its seance 100 on 07.03.2026 at
     // 18:00, and the ticket type new sales take.

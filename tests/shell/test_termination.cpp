@@ -99,6 +99,18 @@ protected:
         SetUp();
     }
 
+    // Runs `body` for each case, each after the first on a new program.
+    template <class Case, std::size_t N, class Body>
+    void forEachCase(const Case (&cases)[N], const Body& body)
+    {
+        for (std::size_t i = 0; i < N; ++i) {
+            SCOPED_TRACE(cases[i].name);
+            if (i > 0)
+                restart();
+            body(cases[i]);
+        }
+    }
+
     // Runs `open`, the program's own action that opens a modal dialog or box. Once it waits on
     // screen, `edit` changes it as the operator would, and SIGTERM is raised.
     // With `raiseNow` false, `edit` raises it itself, later.
@@ -121,17 +133,7 @@ protected:
             if (!d || out.shown)
                 return;
             poll.stop();
-            out.shown = true;
-            out.kind = QString::fromLatin1(d->metaObject()->className());
-            out.text = d->windowTitle();
-            auto* box = qobject_cast<QMessageBox*>(d);
-            if (box)
-                out.text = box->text();
-            QObject::connect(d, &QDialog::finished, d, [&out, box](int r) {
-                out.finished = true;
-                out.result = r;
-                out.clicked = box && box->clickedButton();
-            });
+            record(d, out);
             if (edit)
                 edit(d);
             rescue.start();
@@ -144,6 +146,37 @@ protected:
         rescue.stop();
         settle();
         return out;
+    }
+
+    // What `d` is, and later how it ended.
+    static void record(QDialog* d, TEnded& out)
+    {
+        out.shown = true;
+        out.kind = QString::fromLatin1(d->metaObject()->className());
+        out.text = d->windowTitle();
+        auto* box = qobject_cast<QMessageBox*>(d);
+        if (box)
+            out.text = box->text();
+        QObject::connect(d, &QDialog::finished, d, [&out, box](int r) {
+            out.finished = true;
+            out.result = r;
+            out.clicked = box && box->clickedButton();
+        });
+    }
+
+    // Once a modal window other than `outer` opens over it, records it in `inner` and raises
+    // SIGTERM there.
+    static void raiseOnNextModal(QTimer& poll, TEnded& inner, const QPointer<QDialog>& outer)
+    {
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || d == outer || inner.shown)
+                return;
+            poll.stop();
+            record(d, inner);
+            ::raise(SIGTERM);
+        });
     }
 
     // The program ended and the dialog was cancelled.
@@ -342,33 +375,15 @@ TEST_F(Termination, DialogOverADialog)
          },
          "QMessageBox"},
     };
-    bool first = true;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!first)
-            restart();
-        first = false;
+    forEachCase(cases, [&](const Case& c) {
         QDir(host->programFolder() + u("/Backup")).removeRecursively();
         QDir().mkpath(host->programFolder() + u("/Backup"));
         const QString data = businessData();
         zv::MessageBox::setTestMode(false);
         TEnded inner;
         QTimer poll;
-        poll.setInterval(10);
         QPointer<QDialog> outer;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!d || d == outer || inner.shown)
-                return;
-            poll.stop();
-            inner.shown = true;
-            inner.kind = QString::fromLatin1(d->metaObject()->className());
-            QObject::connect(d, &QDialog::finished, d, [&inner](int r) {
-                inner.finished = true;
-                inner.result = r;
-            });
-            ::raise(SIGTERM);
-        });
+        raiseOnNextModal(poll, inner, outer);
         const TEnded e = terminateWhileOpen(c.open,
                                             [&](QDialog* d) {
                                                 outer = d;
@@ -384,7 +399,7 @@ TEST_F(Termination, DialogOverADialog)
         EXPECT_EQ(inner.result, QDialog::Rejected);
         EXPECT_EQ(businessData(), data);
         EXPECT_TRUE(QDir(host->programFolder() + u("/Backup")).entryList(QDir::Files).isEmpty());
-    }
+    });
 }
 
 // ---- the input window's record dialogs ----
@@ -430,12 +445,7 @@ TEST_F(Termination, InputWindowDialogsStoreNothing)
              s->edtPUNumber->setText(u("1"));
          }},
     };
-    bool first = true;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!first)
-            restart();
-        first = false;
+    forEachCase(cases, [&](const Case& c) {
         const QString data = businessData();
         TInputSeansData* w = openSales(c.path);
         ASSERT_NE(w, nullptr);
@@ -446,7 +456,7 @@ TEST_F(Termination, InputWindowDialogsStoreNothing)
         expectCancelled(e, c.kind);
         EXPECT_EQ(businessData(), data);
         EXPECT_TRUE(zv::MessageBox::shown().empty());
-    }
+    });
 }
 
 // ---- message boxes ----
@@ -479,12 +489,7 @@ TEST_F(Termination, QuestionsAnswerNothing)
          "ВНИМАНИЕ!!!\r\nБудет удалена информация о кинотеатре Октябрь,\r\nего кинозалах, сеансах, "
          "проданных билетах и результатах обработки XML файлов"},
     };
-    bool first = true;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!first)
-            restart();
-        first = false;
+    forEachCase(cases, [&](const Case& c) {
         TInputSeansData* w = openSales(c.path);
         ASSERT_NE(w, nullptr);
         if (c.sale) {
@@ -500,7 +505,7 @@ TEST_F(Termination, QuestionsAnswerNothing)
         EXPECT_EQ(e.text, u(c.text));
         EXPECT_EQ(businessData(), data);
         EXPECT_EQ(scalar(u("select count(*) from SELE_TICKETS where RETURNED <> 0")), u("0"));
-    }
+    });
 }
 
 // Deleting several days answers Yes, then a node that is no day gets its box: the signal
@@ -519,17 +524,8 @@ TEST_F(Termination, ABoxInTheMiddleOfADeletionStopsIt)
     zv::MessageBox::setTestMode(false);
     TEnded box;
     QTimer poll;
-    poll.setInterval(10);
     QPointer<QDialog> question;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* d = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!d || d == question || box.shown)
-            return;
-        poll.stop();
-        box.shown = true;
-        box.text = d->text();
-        ::raise(SIGTERM);
-    });
+    raiseOnNextModal(poll, box, question);
     const TEnded e = terminateWhileOpen([&] { w->DM().actnDelSeansesPerDay->trigger(); },
                                         [&](QDialog* d) {
                                             question = d;
@@ -543,6 +539,7 @@ TEST_F(Termination, ABoxInTheMiddleOfADeletionStopsIt)
     EXPECT_EQ(e.kind, u("QMessageBox"));
     EXPECT_TRUE(e.clicked); // Yes, by the operator
     EXPECT_TRUE(box.shown);
+    EXPECT_EQ(box.kind, u("QMessageBox"));
     EXPECT_EQ(box.text, u("Не выбран день для удаления сеансов"));
     EXPECT_TRUE(zv::Terminating());
     EXPECT_FALSE(main->isVisible());
@@ -595,12 +592,7 @@ TEST_F(Termination, UnsavedChangesQuestionWhileTheProgramEnds)
         {"ticket types", "Изменения не сохранены. Продолжить выход?",
          u("select count(*) from TICKETTYPES where TYPENAME = 'Детский'")},
     };
-    bool first = true;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!first)
-            restart();
-        first = false;
+    forEachCase(cases, [&](const Case& c) {
         if (QLatin1String(c.name) == QLatin1String("sales")) {
             TInputSeansData* w = openSales(seancePath());
             ASSERT_NE(w, nullptr);
@@ -623,7 +615,7 @@ TEST_F(Termination, UnsavedChangesQuestionWhileTheProgramEnds)
         EXPECT_EQ(e.text, u(c.text));
         EXPECT_EQ(scalar(c.stored), u("0"));
         EXPECT_TRUE(dm->childForms().isEmpty());
-    }
+    });
 }
 
 // ---- the XML window ----
@@ -644,15 +636,10 @@ TEST_F(Termination, XmlWindowQuestionAndFolderDialog)
     };
     const Case cases[] = {{"delete", &TSendDM::actnDelXML, "QMessageBox"},
                           {"unload", &TSendDM::actnUnloadToFile, "QFileDialog"}};
-    bool first = true;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!first) {
-            restart();
+    forEachCase(cases, [&](const Case& c) {
+        if (&c != &cases[0]) // on a new program
             exec(u("insert into XML_FILES (SEND_ID, SEANS_ID, XML_DATE, XMLNAME, XML) values "
                    "(5001, 100, '2026-03-07 23:00:00', 'zvn_37_20260307_230000000.xml', 'a')"));
-        }
-        first = false;
         dm->actnCreateSendXML->trigger();
         settle();
         auto* w = qobject_cast<TSendRecive*>(lastWindow());
@@ -676,7 +663,7 @@ TEST_F(Termination, XmlWindowQuestionAndFolderDialog)
         expectCancelled(e, c.kind);
         EXPECT_EQ(scalar(u("select count(*) from XML_FILES")), u("1"));
         EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
-    }
+    });
 }
 
 } // namespace

@@ -38,18 +38,47 @@ void TempDatabase::exec(const QString& sql)
     zv::ExecInWriteTransaction(q, trWrite);
 }
 
-QString TempDatabase::scalar(const QString& sql)
+namespace {
+
+QString FirstValue(zv::TDatabase& db, zv::TTransaction& tr, const QString& sql)
 {
-    zv::TQuery q(db, trRead);
+    zv::TQuery q(db, tr);
     q.setSQL(sql);
-    trRead.StartTransaction();
+    tr.StartTransaction();
     q.ExecQuery();
     QString result;
     if (!q.eof() && !q.fieldNames().isEmpty())
         result = q.fieldByName(q.fieldNames().first()).asString();
     q.close();
-    trRead.Commit();
+    tr.Commit();
     return result;
+}
+
+} // namespace
+
+QString TempDatabase::scalar(const QString& sql)
+{
+    return FirstValue(db, trRead, sql);
+}
+
+void ExecOn(const QString& dbFile, const QString& sql)
+{
+    zv::TDatabase db;
+    zv::TTransaction tr(db);
+    db.setDBName(dbFile);
+    db.connect();
+    zv::TQuery q(db, tr);
+    q.setSQL(sql);
+    zv::ExecInWriteTransaction(q, tr);
+}
+
+QString ScalarOn(const QString& dbFile, const QString& sql)
+{
+    zv::TDatabase db;
+    zv::TTransaction tr(db);
+    db.setDBName(dbFile);
+    db.connect();
+    return FirstValue(db, tr, sql);
 }
 
 } // namespace zvtest

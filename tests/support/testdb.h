@@ -32,6 +32,12 @@ private:
     QTemporaryDir FDir;
 };
 
+// One statement, committed, on a connection of its own to the database file `dbFile`
+// (a database another part of the test holds open, such as the program's).
+void ExecOn(const QString& dbFile, const QString& sql);
+// First column of the first row of a select on a connection of its own ("" when there is no row).
+QString ScalarOn(const QString& dbFile, const QString& sql);
+
 // Path of the template database the build made from db/*.sql.
 QString TemplatePath();
 

@@ -96,6 +96,32 @@ TEST(XMLBounds, BoundsOfOneBudgetShareItAndGiveItBack) {
   EXPECT_EQ(budget.Used(), 0u);
 }
 
+// `copyOut` copies a text of at least `least` bytes out of the tree of `doc`: the copy is
+// counted against the budget while it lives, and refused when the budget has room for the
+// tree and only `room` bytes more.
+template <class CopyOut>
+void ExpectCopyCounted(const char* what, const std::string& doc, std::size_t least, std::size_t room,
+                       const CopyOut& copyOut) {
+  std::size_t tree = 0;
+  {
+    TXMLMemoryBound probe;
+    tree = TXMLNode::Create(doc) ? probe.Used() : 0;
+  }
+  {
+    TXMLMemoryBudget budget(64 << 20, std::chrono::milliseconds(100));
+    TXMLMemoryBound bound(kXMLMaxCallMemory, &budget);
+    auto root = TXMLNode::Create(doc);
+    const std::size_t before = budget.Used();
+    const auto copied = copyOut(root.get());
+    EXPECT_GE(copied.size(), least) << what;
+    EXPECT_GE(budget.Used(), before + copied.size()) << what;
+  }
+  TXMLMemoryBudget budget(tree + room, std::chrono::milliseconds(100));
+  TXMLMemoryBound bound(kXMLMaxCallMemory, &budget);
+  auto root = TXMLNode::Create(doc);
+  EXPECT_EQ(ErrorOf([&] { copyOut(root.get()); }), "XML document is too large") << what;
+}
+
 // A node without children is written in one step: its text must be counted
 // all the same, and refused when the budget has no room for it.
 TEST(XMLBounds, NodeWithoutChildrenWrittenAloneIsCounted) {
@@ -114,26 +140,9 @@ TEST(XMLBounds, NodeWithoutChildrenWrittenAloneIsCounted) {
       {"CDATA section", "<r><![CDATA[" + big + "]]></r>", firstChild},
       {"comment", "<r><!--" + big + "--></r>", firstChild},
   };
-  for (const TCase& c : cases) {
-    std::size_t tree = 0;
-    {
-      TXMLMemoryBound probe;
-      tree = TXMLNode::Create(c.doc) ? probe.Used() : 0;
-    }
-    {
-      TXMLMemoryBudget budget(64 << 20, std::chrono::milliseconds(100));
-      TXMLMemoryBound bound(kXMLMaxCallMemory, &budget);
-      auto root = TXMLNode::Create(c.doc);
-      const std::size_t before = budget.Used();
-      const TXMLText written = c.leaf(root.get())->GetXML();
-      EXPECT_GE(written.size(), big.size()) << c.what;
-      EXPECT_GE(budget.Used(), before + written.size()) << c.what;
-    }
-    TXMLMemoryBudget budget(tree + big.size() / 2, std::chrono::milliseconds(100));
-    TXMLMemoryBound bound(kXMLMaxCallMemory, &budget);
-    auto root = TXMLNode::Create(c.doc);
-    EXPECT_EQ(ErrorOf([&] { c.leaf(root.get())->GetXML(); }), "XML document is too large") << c.what;
-  }
+  for (const TCase& c : cases)
+    ExpectCopyCounted(c.what, c.doc, big.size(), big.size() / 2,
+                      [&c](TXMLNode* root) { return c.leaf(root)->GetXML(); });
 }
 
 // A value or a path leaves the tree as a copy of its own: counted the same.
@@ -152,26 +161,8 @@ TEST(XMLBounds, ValuesAndPathsCopiedOutAreCounted) {
       {"path of long names", "<r><" + name + "><" + name + "><" + name + "/></" + name + "></" + name + "></r>",
        [](TXMLNode* root) { return root->Child(0)->Child(0)->Child(0)->GetPath(); }},
   };
-  for (const TCase& c : cases) {
-    std::size_t tree = 0;
-    {
-      TXMLMemoryBound probe;
-      tree = TXMLNode::Create(c.doc) ? probe.Used() : 0;
-    }
-    {
-      TXMLMemoryBudget budget(64 << 20, std::chrono::milliseconds(100));
-      TXMLMemoryBound bound(kXMLMaxCallMemory, &budget);
-      auto root = TXMLNode::Create(c.doc);
-      const std::size_t before = budget.Used();
-      const std::string copied = c.copy(root.get());
-      EXPECT_GE(copied.size(), std::size_t{300000}) << c.what;
-      EXPECT_GE(budget.Used(), before + copied.size()) << c.what;
-    }
-    TXMLMemoryBudget budget(tree + 150000, std::chrono::milliseconds(100));
-    TXMLMemoryBound bound(kXMLMaxCallMemory, &budget);
-    auto root = TXMLNode::Create(c.doc);
-    EXPECT_EQ(ErrorOf([&] { c.copy(root.get()); }), "XML document is too large") << c.what;
-  }
+  for (const TCase& c : cases)
+    ExpectCopyCounted(c.what, c.doc, 300000, 150000, [&c](TXMLNode* root) { return c.copy(root); });
 }
 
 TEST(XMLBounds, LongConditionStopsWithinTheWorkBound) {

@@ -39,43 +39,31 @@ make_table() {
 # with KIND=set n sets of doc/last. ANSWERED counts the right answers, REFUSED
 # "XML document is too large" (a set: no result), OTHER anything else.
 client() {
-  local file=$1 id=$2 n=$3 path=doc/last expect=end
+  local file=$1 id=$2 n=$3 path=doc/last expect=end decl call answered refused
   [ "$id" -eq 0 ] && path=r/a && expect="XML document is too large"
   if [ "${KIND:-get}" = set ]; then
-    cat > "$file.sql" <<SQL
-set list on;
-set term ^;
-execute block returns (ANSWERED integer, REFUSED integer, OTHER integer) as
-  declare i integer = 0;
-  declare b blob sub_type text character set win1251;
-begin
-  ANSWERED = 0; REFUSED = 0; OTHER = 0;
-  while (i < $n) do begin
-    select xmlbssetb(DOC, '$path', 'set') from DOCS where ID = $id into :b;
-    if (b is null) then REFUSED = REFUSED + 1;
-    else if (b containing '<last>set</last>') then ANSWERED = ANSWERED + 1;
-    else OTHER = OTHER + 1;
-    i = i + 1;
-  end
-  suspend;
-end^
-set term ;^
-SQL
-    isql "$DB" -i "$file.sql" > "$file.out" 2>&1
-    return
+    decl="declare b blob sub_type text character set win1251;"
+    call="select xmlbssetb(DOC, '$path', 'set') from DOCS where ID = $id into :b;"
+    answered="b containing '<last>set</last>'"
+    refused="b is null"
+  else
+    decl="declare t varchar(100);"
+    call="select xmlbgets(DOC, '$path') from DOCS where ID = $id into :t;"
+    answered="t = '$expect'"
+    refused="t = 'XML document is too large'"
   fi
   cat > "$file.sql" <<SQL
 set list on;
 set term ^;
 execute block returns (ANSWERED integer, REFUSED integer, OTHER integer) as
   declare i integer = 0;
-  declare t varchar(100);
+  $decl
 begin
   ANSWERED = 0; REFUSED = 0; OTHER = 0;
   while (i < $n) do begin
-    select xmlbgets(DOC, '$path') from DOCS where ID = $id into :t;
-    if (t = '$expect') then ANSWERED = ANSWERED + 1;
-    else if (t = 'XML document is too large') then REFUSED = REFUSED + 1;
+    $call
+    if ($answered) then ANSWERED = ANSWERED + 1;
+    else if ($refused) then REFUSED = REFUSED + 1;
     else OTHER = OTHER + 1;
     i = i + 1;
   end
