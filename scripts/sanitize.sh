@@ -20,8 +20,7 @@
 # the process ends, and their threads make the leak checker's scan at exit crash now and then.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=${ZV_JOBS:-$(nproc)}
-[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "ZV_JOBS must be a whole number above 0, not '$jobs'" >&2; exit 2; }
+source scripts/jobs.sh
 
 bash scripts/install-deps.sh
 san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"

@@ -6,8 +6,7 @@
 # ZV_JOBS=n limits the parallel jobs of the build and of ctest (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=${ZV_JOBS:-$(nproc)}
-[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "ZV_JOBS must be a whole number above 0, not '$jobs'" >&2; exit 2; }
+source scripts/jobs.sh
 if [ "${1:-}" = "--sanitize" ]; then
   exec bash scripts/sanitize.sh
 fi

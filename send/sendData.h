@@ -115,9 +115,8 @@ struct TFilterKeys {
     bool NotSend = false;
 };
 POSTPAD_API TFilterKeys ReadFilterKeys(const QString& settingsFile);
-// Writes All, Send and NotSend, "true" for the filter and "false" for the others. A file that
-// refuses a key keeps the keys it had (the keys whose text grows are written first, and those
-// written before a refusal are written back); the refusal is raised.
+// Writes All, Send and NotSend, "true" for the filter and "false" for the others, in one
+// write: a file that refuses it keeps the keys it had, and the refusal is raised.
 POSTPAD_API void WriteFilterKeys(const QString& settingsFile, TXmlFilter filter);
 
 // ---- documents ----

@@ -290,19 +290,14 @@ void TXMLMemoryBudget::Dispatch() {
       if (!blocked) {
         if (grant(FEntering, i, kCall)) continue;
         blocked = true;
-      } else if (w->small) {
-        // Passes those before it; granted like the rest, counted as passing.
-        FEntering.erase(FEntering.begin() + static_cast<std::ptrdiff_t>(i));
-        const bool pass = MayPass(w->need) && TakeIfFits(w->need, kCall);
-        if (pass) {
+      } else if (w->small && MayPass(w->need)) {
+        // Passes those before it (the first of them stays first); granted like
+        // the rest, counted as passing. It reads `passed` only once the lock is free.
+        if (grant(FEntering, i, kCall)) {
           FPassHeld.fetch_add(w->need, std::memory_order_seq_cst);
           w->passed = w->need;
-          w->state = TWaiter::Granted;
-          FWaiters.fetch_sub(1, std::memory_order_seq_cst);
-          w->woken.notify_one();
           continue;
         }
-        FEntering.insert(FEntering.begin() + static_cast<std::ptrdiff_t>(i), w);
       }
       ++i;
     }

@@ -129,8 +129,6 @@ CallScope::CallScope(const CallEstimate& estimate) : estimate_(estimate), outer_
 
 CallScope::~CallScope() { tCall = outer_; }
 
-CallScope* CallScope::Current() { return tCall; }
-
 std::optional<std::string_view> CallScope::BlobText(const TBlob& blob) {
     for (auto& [b, text] : kept_) {
         if (b != &blob) continue;

@@ -110,8 +110,6 @@ public:
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
 
-    // The call in progress on this thread, or null.
-    static CallScope* Current();
     TXMLCallTurn& Turn() { return turn_; }
     // The blob's text, read at the first start and counted again at each one;
     // nothing when it is too large to take whole.
