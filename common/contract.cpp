@@ -124,6 +124,9 @@ void TChildWindow::closeEvent(QCloseEvent* event)
     try {
         // Ending on a termination signal asks nothing: the program ends whatever the answer.
         if (hasUnsavedChanges() && !unsavedQuestion().isEmpty() && !zv::Terminating()) {
+            // Several windows may ask in turn as the program ends: the one asking is in front.
+            if (QMdiArea* area = mdiArea())
+                area->setActiveSubWindow(this);
             // A termination that came while the question was open closes the window anyway.
             if (!zv::MessageBox::question(this, unsavedQuestion()) && !zv::Terminating()) {
                 event->ignore();

@@ -13,12 +13,15 @@ bool gTerminating = false;
 bool gTestMode = false;
 std::deque<TMsgButton> gAnswers;
 std::vector<TShownMessage> gShown;
+std::function<void(const TShownMessage&)> gOnShown;
 std::deque<QString> gFileAnswers;
 std::vector<FileDialog::TShownFileDialog> gFileShown;
 
 TMsgButton testAnswer(TMsgKind kind, const QString& text, TMsgButton fallback)
 {
     gShown.push_back({kind, text});
+    if (gOnShown)
+        gOnShown(gShown.back());
     if (gAnswers.empty())
         return fallback;
     const TMsgButton a = gAnswers.front();
@@ -141,6 +144,11 @@ const std::vector<TShownMessage>& shown()
 void clearShown()
 {
     gShown.clear();
+}
+
+void setOnShown(std::function<void(const TShownMessage&)> hook)
+{
+    gOnShown = std::move(hook);
 }
 
 } // namespace MessageBox

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -53,6 +54,9 @@ bool testMode();
 void queueAnswer(TMsgButton answer);
 const std::vector<TShownMessage>& shown();
 void clearShown();
+// Called as each box is shown, before its answer: a test looks at what the operator would see
+// behind the box. An empty function removes it.
+void setOnShown(std::function<void(const TShownMessage&)> hook);
 } // namespace MessageBox
 
 namespace FileDialog {

@@ -392,14 +392,16 @@ void store(const QString& fileName, const QByteArray& bytes)
     QFileInfo fi(fileName);
     for (int depth = 0; depth < 40 && fi.isSymLink(); ++depth)
         fi.setFile(fi.symLinkTarget());
-    const QByteArray path = QFile::encodeName(fi.filePath());
+    // The error names the file that could not be written, not the link.
+    const QString target = fi.filePath();
+    const QByteArray path = QFile::encodeName(target);
     struct stat st {};
     const bool exists = ::stat(path.constData(), &st) == 0;
     // A file this user may not write is kept, though the folder would take its replacement.
     if (exists) {
         const int probe = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
         if (probe < 0)
-            writeError(fileName, errno);
+            writeError(target, errno);
         ::close(probe);
     }
     int err = writeAndSwap(path, bytes, exists ? &st : nullptr);
@@ -407,7 +409,7 @@ void store(const QString& fileName, const QByteArray& bytes)
     if (err < 0)
         err = writeInPlace(path, bytes);
     if (err != 0)
-        writeError(fileName, err);
+        writeError(target, err);
 }
 
 // Puts key=value into the section's lines, or adds it (and the section) where missing.

@@ -388,7 +388,7 @@ void TSalesPadDM::actnSaveTicketsExecute()
         zv::TQuery& upd = procedure(UpdateTicket, FUpdDB, w, UpdateTicketSQL());
         TSaveOutcome out;
         try {
-            out = SaveTicketRows(grid->rows(), ins, upd, *w->trWrite(), seansId, UseBlank(w->settingsFile()),
+            out = SaveTicketRows(grid->rows(), ins, upd, *w->trWrite(), seansId,
                                  [w](const zv::TFbError& e) { zv::MessageBox::plain(w, zv::OperatorMessage(e)); });
         } catch (const ETicketConvertError&) {
             // The rows before the faulty one are saved: their totals show; the mark stays set.

@@ -186,18 +186,19 @@ void bindValues(zv::TQuery& q, const TTicketValues& v, std::int64_t seansId)
 
 } // namespace
 
-std::int64_t InsertTicket(zv::TQuery& q, zv::TTransaction& trWrite, const TTicketValues& v, std::int64_t seansId,
-                          bool useBlank)
+std::int64_t InsertTicket(zv::TQuery& q, zv::TTransaction& trWrite, const TTicketValues& v, std::int64_t seansId)
 {
     bindValues(q, v, seansId);
-    // Without forms the series and number go as nulls.
-    if (useBlank) {
-        q.paramByName(QStringLiteral("SERIA")).setString(v.seria);
-        q.paramByName(QStringLiteral("NUMBER")).setString(v.number);
-    } else {
-        q.paramByName(QStringLiteral("SERIA")).clear();
-        q.paramByName(QStringLiteral("NUMBER")).clear();
-    }
+    // A row keeps the form it was given even when forms were switched off before the save: that
+    // form was handed out and counted. A row given none goes with nulls.
+    const auto bindForm = [&q](const QString& name, const QString& text) {
+        if (text.isEmpty())
+            q.paramByName(name).clear();
+        else
+            q.paramByName(name).setString(text);
+    };
+    bindForm(QStringLiteral("SERIA"), v.seria);
+    bindForm(QStringLiteral("NUMBER"), v.number);
     zv::ExecInWriteTransaction(q, trWrite);
     return q.fieldByName(QStringLiteral("SALE_ID")).asInt64();
 }
@@ -238,8 +239,7 @@ void DeleteTicket(zv::TDatabase& db, zv::TTransaction& trWrite, std::int64_t sal
 }
 
 TSaveOutcome SaveTicketRows(TTicketGridModel& grid, zv::TQuery& ins, zv::TQuery& upd, zv::TTransaction& trWrite,
-                            std::int64_t seansId, bool useBlank,
-                            const std::function<void(const zv::TFbError&)>& onRowError)
+                            std::int64_t seansId, const std::function<void(const zv::TFbError&)>& onRowError)
 {
     TSaveOutcome out;
     for (int row = 1; row < grid.RowCount(); ++row) {
@@ -251,7 +251,7 @@ TSaveOutcome SaveTicketRows(TTicketGridModel& grid, zv::TQuery& ins, zv::TQuery&
         const TTicketValues v = RowValues(grid, row);
         try {
             if (saleId == kNewSaleId) {
-                grid.setSaleId(row, InsertTicket(ins, trWrite, v, seansId, useBlank));
+                grid.setSaleId(row, InsertTicket(ins, trWrite, v, seansId));
                 ++out.inserted;
             } else {
                 UpdateTicket(upd, trWrite, saleId, v, seansId);

@@ -108,7 +108,7 @@ SALESPAD_API QString ResetTicketsSQL();
 // Each call runs in the write transaction and commits; a database error is rolled back and
 // raised. `q` holds the matching statement (prepared once, kept between calls).
 SALESPAD_API std::int64_t InsertTicket(zv::TQuery& q, zv::TTransaction& trWrite, const TTicketValues& v,
-                                       std::int64_t seansId, bool useBlank);
+                                       std::int64_t seansId);
 SALESPAD_API void UpdateTicket(zv::TQuery& q, zv::TTransaction& trWrite, std::int64_t saleId,
                                const TTicketValues& v, std::int64_t seansId);
 SALESPAD_API void ResetTicket(zv::TQuery& q, zv::TTransaction& trWrite, std::int64_t saleId);
@@ -126,7 +126,7 @@ struct TSaveOutcome {
     int failed = 0;
 };
 SALESPAD_API TSaveOutcome SaveTicketRows(TTicketGridModel& grid, zv::TQuery& ins, zv::TQuery& upd,
-                                         zv::TTransaction& trWrite, std::int64_t seansId, bool useBlank,
+                                         zv::TTransaction& trWrite, std::int64_t seansId,
                                          const std::function<void(const zv::TFbError&)>& onRowError);
 
 // ---- totals ----

@@ -287,14 +287,18 @@ void TSeriaNumber::save()
     zv::TIniFile ini(settingsFile());
     switch (ParamPage->currentIndex()) {
     case 0: {
-        ini.WriteString(kBlank, QStringLiteral("Seria"), edtSeria->text());
+        // The number is checked before anything is written: a refused number keeps the old
+        // series too, or a new series would carry on from the old series' counter.
         const std::optional<qint64> number = numberToSave();
+        QList<QPair<QString, QString>> values{{QStringLiteral("Seria"), edtSeria->text()}};
         if (number)
-            ini.WriteString(kBlank, QStringLiteral("Number"), QString::number(*number));
+            values.append({QStringLiteral("Number"), QString::number(*number)});
+        values.append({QStringLiteral("Use"), chkUseSeriaNumber->isChecked() ? QStringLiteral("true")
+                                                                               : QStringLiteral("false")});
+        ini.WriteStrings(kBlank, values);
         FSeriaShown = edtSeria->text();
         if ((FNumbersUsedUp || FNumberUnreadable) && number && *number != zv::kBlankNumbersUsedUp)
             showNumber(*number);
-        ini.WriteBool(kBlank, QStringLiteral("Use"), chkUseSeriaNumber->isChecked());
         break;
     }
     case 1:

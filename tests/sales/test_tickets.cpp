@@ -6,6 +6,7 @@
 #include "shell/frmSeriaNumber.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <algorithm>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -414,12 +415,52 @@ TEST_F(Tickets, WithoutFormsNoSeriesOrNumberAndTheSettingsUntouched)
         EXPECT_TRUE(rows(w).text(2, tcNumber).isEmpty());
         EXPECT_EQ(zvtest::readAll(settingsFile()), before);
         EXPECT_EQ(QFile::exists(settingsFile()), *use != 0);
-        // Typed-in form cells are not stored while forms are not in use: the insert gets nulls.
-        rows(w).setText(1, tcSeria, u("ZZ"));
-        rows(w).setText(1, tcNumber, u("7"));
+        // No form can be typed in while forms are not in use: the insert gets nulls.
+        EXPECT_FALSE(w->TGrid()->CanEditCell(1, tcSeria));
+        EXPECT_FALSE(w->TGrid()->CanEditCell(1, tcNumber));
         w->DM().actnSaveTickets->trigger();
         EXPECT_EQ(scalar(u("select count(*) from SELE_TICKETS where BLANK_SERIA = '' and BLANK_NUMBER = ''")),
                   u("2"));
+        exec("delete from SELE_TICKETS");
+        delete w;
+        flush();
+    }
+}
+
+// Forms switched on or off between adding tickets and saving them: each new row is stored
+// with the form it was given, a handed-out form is never lost.
+TEST_F(Tickets, ARowKeepsItsFormWhateverTheSettingSaysAtTheSave)
+{
+    struct Case {
+        const char* useAtAdd;
+        const char* useAtSave;
+        const char* grid;   // the rows' series and numbers after adding
+        const char* stored; // as stored, in sale order
+    } cases[] = {{"true", "false", "АА 100,АА 101", "АА-100 АА-101"},
+                 {"false", "true", " , ", "- -"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.useAtAdd << " -> " << c.useAtSave);
+        setForms(c.useAtAdd, "АА", 100);
+        TInputSeansData* w = openOnSeance();
+        w->DM().actnTwoTickets->trigger();
+        QStringList grid;
+        for (int r = 1; r <= 2; ++r)
+            grid << rows(w).text(r, tcSeria) + u(" ") + rows(w).text(r, tcNumber);
+        EXPECT_EQ(grid.join(QLatin1Char(',')), u(c.grid));
+        {
+            // As the operator does it: the box in the settings dialog, the rest as shown.
+            TSeriaNumber d(host, host->mainWindow());
+            d.chkUseSeriaNumber->setChecked(std::string_view(c.useAtSave) == "true");
+            d.btnSave->click();
+        }
+        w->DM().actnSaveTickets->trigger();
+        EXPECT_FALSE(w->ticketsModified());
+        EXPECT_EQ(scalar(u("select list(BLANK_SERIA || '-' || BLANK_NUMBER, ' ') from (select BLANK_SERIA, "
+                           "BLANK_NUMBER from SELE_TICKETS order by SALE_ID)")),
+                  u(c.stored));
+        // The counter still counts the forms handed out.
+        QString seria;
+        EXPECT_EQ(sales::ReadBlank(settingsFile(), seria), std::string_view(c.useAtAdd) == "true" ? 103 : 100);
         exec("delete from SELE_TICKETS");
         delete w;
         flush();

@@ -325,7 +325,9 @@ TEST_F(SeriaNumberTest, TheHintOfAnEmptyNumberIsShownWhole)
     }
 }
 
-TEST_F(SeriaNumberTest, NumberThatIsNoFormNumberStopsTheSaveAfterTheSeries)
+// A refused number writes nothing of the page: a new series saved alone would carry on from
+// the old series' counter.
+TEST_F(SeriaNumberTest, NumberThatIsNoFormNumberStopsTheSaveBeforeAnythingIsWritten)
 {
     struct Case {
         const char* typed;
@@ -348,14 +350,15 @@ TEST_F(SeriaNumberTest, NumberThatIsNoFormNumberStopsTheSaveAfterTheSeries)
     for (const Case& c : cases) {
         const char* b = c.typed;
         zv::MessageBox::clearShown();
-        writeAll(ini(), "[Blank]\nSeria=old\nNumber=5\nUse=true\n");
+        const QByteArray before = u("[Blank]\nSeria=АА\nNumber=500\nUse=true\n").toUtf8();
+        writeAll(ini(), before);
         TSeriaNumber d(&host, host.mainWindow());
         d.show();
-        d.edtSeria->setText(u("НОВ"));
+        d.edtSeria->setText(u("ББ"));
         d.edtNumber->setText(u(b));
         d.chkUseSeriaNumber->setChecked(false);
         d.btnSave->click();
-        EXPECT_EQ(readAll(ini()), u("[Blank]\nSeria=НОВ\nNumber=5\nUse=true\n").toUtf8()) << b;
+        EXPECT_EQ(readAll(ini()), before) << b;
         ASSERT_EQ(shown().size(), 1u) << b;
         EXPECT_EQ(shown()[0].kind, zv::TMsgKind::Error);
         EXPECT_EQ(shown()[0].text, u(c.message));

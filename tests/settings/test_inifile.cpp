@@ -583,6 +583,35 @@ TEST_F(IniFileTest, ALinkedSettingsFileIsWrittenThroughTheLink)
     EXPECT_EQ(readAll(target), QByteArray("[Blank]\nSeria=C\n"));
 }
 
+TEST_F(IniFileTest, AWriteThroughALinkThatFailsNamesTheLinkedFile)
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("real.ini");
+    const QByteArray before("[Blank]\nSeria=A\n");
+    writeAll(target, before);
+    ASSERT_TRUE(QFile::link(target, path()));
+    const auto expectRefused = [&](const QString& why, const auto& write) {
+        try {
+            write();
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), (u("Не удалось записать файл ") + target + u(": ") + why).toStdString());
+        }
+        EXPECT_EQ(readAll(target), before);
+    };
+    // The linked file grows past what the disk takes.
+    expectRefused(u("файл больше допустимого размера"), [&] {
+        FileSizeLimit full(before.size());
+        TIniFile(path()).WriteString("Blank", "Seria", "длинная серия");
+    });
+    // The linked file takes no write from this user.
+    QFile::setPermissions(target, QFileDevice::ReadOwner);
+    expectRefused(u("нет прав на запись"), [&] {
+        AsPlainUser user({dir.path(), elsewhere.path(), target});
+        TIniFile(path()).WriteString("Blank", "Seria", "B");
+    });
+}
+
 TEST_F(IniFileTest, UnreadableFileIsNotReplacedByAWrite)
 {
     const QByteArray bytes("[Blank]\nSeria=A\nNumber=5\n");

@@ -249,12 +249,20 @@ TEST_F(Shell, AWindowThatStaysOpenKeepsTheProgramRunning)
         dm->openChild(&CreateUnsaved);
         QPointer<QMdiSubWindow> b = lastWindow();
         ASSERT_EQ(dm->childForms().size(), 3);
+        // The operator last looked at the sections window; each window that asks comes to the
+        // front before its question, so it is plain which window the question means.
+        main->mdiArea()->setActiveSubWindow(main->mdiArea()->subWindowList(QMdiArea::CreationOrder).first());
+        QList<QMdiSubWindow*> inFront;
+        const QList<QMdiSubWindow*> asking{b.data(), a.data()};
+        zv::MessageBox::setOnShown([&](const zv::TShownMessage&) { inFront << main->mdiArea()->activeSubWindow(); });
 
         // The last opened is asked first: Yes closes it, No keeps the next one and stops there.
         zv::MessageBox::queueAnswer(TMsgButton::Yes);
         zv::MessageBox::queueAnswer(TMsgButton::No);
         EXPECT_FALSE(endProgram(dm, main, way));
+        zv::MessageBox::setOnShown({});
         settle();
+        EXPECT_EQ(inFront, asking);
         ASSERT_EQ(shown().size(), 2u);
         EXPECT_EQ(shown()[0].text, question);
         EXPECT_EQ(shown()[1].text, question);
