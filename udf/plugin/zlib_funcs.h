@@ -32,4 +32,11 @@ TXMLText DecompressFromBase64(std::string_view text, std::size_t limit = kMaxInf
 // The zlib part alone, on already decoded bytes.
 TXMLText Inflate(std::string_view stream, std::size_t limit = kMaxInflated);
 
+// What a text result gives of the same: the bytes up to the first NUL, and at
+// most keep of them. The rest is unpacked through a small window only to check
+// the stream, so that the call holds little more than keep bytes however much
+// the stream unpacks to; the same data fails as above.
+TXMLText DecompressTextFromBase64(std::string_view text, std::size_t keep, std::size_t limit = kMaxInflated);
+TXMLText InflateText(std::string_view stream, std::size_t keep, std::size_t limit = kMaxInflated);
+
 }  // namespace zv::udf
