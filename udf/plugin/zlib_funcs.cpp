@@ -88,13 +88,9 @@ struct TDeflater {
 
 // Deflate states kept between calls: making one for every call made the heap
 // grow and shrink each time, which cost far more than compressing a short text.
-// At most kKept wait here, for the whole process, outside any budget; one in
-// use counts against its call.
 class TDeflaterPool {
 public:
-    static constexpr std::size_t kKept = 8;
-
-    TDeflaterPool() { idle_.reserve(kKept); }
+    TDeflaterPool() { idle_.reserve(kKeptDeflaters); }
 
     std::unique_ptr<TDeflater> Take() {
         {
@@ -111,7 +107,11 @@ public:
         // Reset leaves nothing of the last text.
         if (deflateReset(&d->z) != Z_OK) return;
         const std::lock_guard lock(lock_);
-        if (idle_.size() < kKept) idle_.push_back(std::move(d));
+        if (idle_.size() < kKeptDeflaters) idle_.push_back(std::move(d));
+    }
+    std::size_t Idle() {
+        const std::lock_guard lock(lock_);
+        return idle_.size();
     }
 
 private:
@@ -315,6 +315,8 @@ void InflateInto(std::string_view stream, std::size_t limit, Output& out) {
 }
 
 }  // namespace
+
+std::size_t KeptDeflaters() { return Deflaters().Idle(); }
 
 TXMLText CompressToBase64(std::string_view bytes) {
     TDeflateLease state;

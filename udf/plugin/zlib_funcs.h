@@ -24,6 +24,14 @@ public:
 // The bytes as one zlib stream at the default level, written as base64.
 TXMLText CompressToBase64(std::string_view bytes);
 
+// A deflate state (about 270 KB) counts against the call that packs with it.
+// Between calls up to kKeptDeflaters wait for the next one, for the whole
+// process and outside any budget: making one for every call cost more than
+// packing a short text.
+inline constexpr std::size_t kKeptDeflaters = 8;
+// How many wait now.
+std::size_t KeptDeflaters();
+
 // All bytes of the zlib stream that the base64 text carries (NUL bytes included);
 // bytes after the end of the stream are ignored. A text without base64 characters
 // gives the empty result. Throws EZipError for damaged data.
