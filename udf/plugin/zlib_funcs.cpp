@@ -2,7 +2,7 @@
 
 #include "base64.h"
 
-#include "core/xmls.h"
+#include "core/xml_budget.h"
 
 #include <zlib.h>
 
