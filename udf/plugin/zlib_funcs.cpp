@@ -165,10 +165,10 @@ public:
 // zlib's output, whose length is known only once the stream ends. While it
 // is small it lives on the heap and grows by doubling. Past that it takes room
 // at once for all it is expected to reach, as address space mapped from the
-// system: it never moves again, and it grows a huge page at a time, so that
-// only a little more than what is written is touched. Growing into a new
-// mapping each time cost a page fault for every page of every copy, which took
-// longer than the unpacking, and held the old copy beside the new.
+// system: it never moves again, and it grows to the end of the huge page
+// being written, so that it touches no page that is not written. Growing into
+// a new mapping each time cost a page fault for every page of every copy,
+// which took longer than the unpacking, and held the old copy beside the new.
 class TStreamOutput {
 public:
     // first: the size to begin with; room: what it is expected to reach.
@@ -179,7 +179,9 @@ public:
     // Grows, but to no more than most bytes.
     void Grow(std::size_t most) {
         const std::size_t size = text_.size();
-        Resize(std::min(most, size < kSystemFrom ? std::max(size * 2, kFirst) : size + kHugePage));
+        // The text's closing NUL is written too: it ends the page.
+        const std::size_t pageEnd = ((size + 1) / kHugePage + 1) * kHugePage - 1;
+        Resize(std::min(most, size < kSystemFrom ? std::max(size * 2, kFirst) : pageEnd));
     }
     // The text of the first used bytes; it stays counted while the call lives.
     TXMLText Take(std::size_t used) {
@@ -204,10 +206,10 @@ private:
     }
 
     // What a buffer takes: room of huge pages takes them one by one as it is
-    // written, whole.
+    // written, whole, its closing NUL included.
     static std::size_t Held(std::size_t capacity, std::size_t size) {
         if (capacity < kHugePage) return capacity;
-        return std::min(capacity, (size + kHugePage - 1) / kHugePage * kHugePage);
+        return std::min(capacity + 1, (size + kHugePage) / kHugePage * kHugePage);
     }
 
     const std::size_t room_;
