@@ -5,7 +5,8 @@
 # plus 128 MiB, and each is answered as before ("Error" from bunzips, NULL
 # from bunzipb, the empty text from sunzips of a stream that begins with a
 # NUL). Then a sound 15 MiB bunzipb from many attachments at once at a small
-# budget: every one answered with the whole document. Prints each peak.
+# budget: every one answered with the whole document; and packing from 80
+# attachments at the default budget. Prints each peak.
 #   unpack_test.sh <cmake> <build folder>
 set -euo pipefail
 source "$(dirname "$0")/fbserver.sh"
@@ -15,6 +16,7 @@ ROUNDS=3
 OVER_MIB=128
 SOUND_BYTES=$((15 << 20))
 
+rss_mib() { awk '$1 == "VmRSS:" {print int($2 / 1024)}' "/proc/$SERVER_PID/status"; }
 hwm_mib() { awk '$1 == "VmHWM:" {print int($2 / 1024)}' "/proc/$SERVER_PID/status"; }
 # Each figure is the peak of its own burst.
 reset_peak() { echo 5 > "/proc/$SERVER_PID/clear_refs"; }
@@ -58,8 +60,9 @@ PY
 }
 
 # One attachment, ROUNDS times: KIND=hostile, the three unpacking calls on
-# packed zeros; KIND=sound, bunzipb of the 15 MiB document. ANSWERED counts
-# the answers as they should be, OTHER the rest.
+# packed zeros; KIND=sound, bunzipb of the 15 MiB document; KIND=pack, szips
+# of a short text and bzipb of the 15 MiB document. ANSWERED counts the
+# answers as they should be, OTHER the rest.
 client() {
   local file=$1 calls
   if [ "$KIND" = hostile ]; then
@@ -69,9 +72,14 @@ client() {
     if (n is null) then ANSWERED = ANSWERED + 1; else OTHER = OTHER + 1;
     t = sunzips('$(cat "$ROOT/hostile.txt")');
     if (t = '') then ANSWERED = ANSWERED + 1; else OTHER = OTHER + 1;"
-  else
+  elif [ "$KIND" = sound ]; then
     calls="select octet_length(bunzipb(DOC)) from DOCS where ID = 3 into :n;
     if (n = $SOUND_BYTES) then ANSWERED = ANSWERED + 1; else OTHER = OTHER + 1;"
+  else
+    calls="t = szips('<seans><n>12</n><film>Film</film></seans>');
+    if (t = 'eJyzKU5NzCu2s8mzMzSy0c+zs0nLzMm1cwMSNvpgpo0+RAUAGy4NtQ==') then ANSWERED = ANSWERED + 1; else OTHER = OTHER + 1;
+    select octet_length(bzipb(DOC)) from DOCS where ID = 2 into :n;
+    if (n = (select octet_length(DOC) from DOCS where ID = 3)) then ANSWERED = ANSWERED + 1; else OTHER = OTHER + 1;"
   fi
   cat > "$file.sql" <<SQL
 set list on;
@@ -96,7 +104,8 @@ SQL
 FAILED=0
 # burst <attachments> <budget MiB> <calls a round>: the attachments at once.
 burst() {
-  local attachments=$1 budget=$2 per=$3 pids=() a answered=0 peak
+  local attachments=$1 budget=$2 per=$3 pids=() a answered=0 peak before
+  before=$(rss_mib)
   reset_peak
   for a in $(seq "$attachments"); do
     client "$ROOT/c$a" &
@@ -109,8 +118,8 @@ burst() {
   done
   peak=$(hwm_mib)
   local total=$((attachments * ROUNDS * per))
-  local line="budget $budget MiB, $attachments attachments x $ROUNDS rounds of $KIND unpacking:"
-  line+=" answered $answered of $total; server peak $peak MiB"
+  local line="budget $budget MiB, $attachments attachments x $ROUNDS rounds of $KIND calls:"
+  line+=" answered $answered of $total; server peak $peak MiB, VmRSS $before -> $(rss_mib) MiB"
   [ "$answered" -eq "$total" ] || { line+=" (CALLS NOT ANSWERED)"; FAILED=1; }
   [ "$peak" -le $((budget + OVER_MIB)) ] || { line+=" (PEAK OVER BUDGET + $OVER_MIB MiB)"; FAILED=1; }
   echo "$line"
@@ -131,6 +140,8 @@ fb_stop
 fb_start ZORVENA_XML_MEMORY=1024
 DB="localhost/$PORT:$ROOT/zorvena.fdb"
 KIND=hostile burst 32 1024 3
+# Every attachment's thread packs: the states kept between calls are few.
+KIND=pack burst 80 1024 2
 fb_stop
 
 [ "$FAILED" -eq 0 ] || fail "see the figures above"
