@@ -43,7 +43,8 @@ import json, subprocess, sys
 tests = json.load(sys.stdin)["tests"]
 groups = {"leaks": [], "engine": [], "preload": []}
 measured = {"Sql.SixteenMiBDocumentsKeepTheProcessUnder600MiB", "MemoryBack.CallsOnManyThreadsGiveTheirBuffersBack",
-            "Sql.CallsThatFitAloneAreAllAnsweredWhateverRunsBeside"}
+            "Sql.CallsThatFitAloneAreAllAnsweredWhateverRunsBeside", "Decompress.LargeOutputPeaksNearItsSize",
+            "Decompress.TextUnpackingOfAHugeStreamHoldsLittle"}
 seen = {}
 def loads_client(exe):
     if exe not in seen:

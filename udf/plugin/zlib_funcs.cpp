@@ -119,8 +119,10 @@ private:
     std::vector<std::unique_ptr<TDeflater>> idle_;
 };
 
+// Never destroyed, like the budget: a call still running as the process ends
+// never finds it gone.
 TDeflaterPool& Deflaters() {
-    static TDeflaterPool pool;
+    static TDeflaterPool& pool = *new TDeflaterPool;
     return pool;
 }
 
@@ -154,12 +156,11 @@ public:
     TInflater(const TInflater&) = delete;
     TInflater& operator=(const TInflater&) = delete;
 
+    z_stream z{};
+
 private:
     TXMLMemoryCharge charge_;
     TZlibHeap heap_{kInflateRoom};
-
-public:
-    z_stream z{};
 };
 
 // zlib's output, whose length is known only once the stream ends. While it
