@@ -43,8 +43,7 @@ import json, subprocess, sys
 tests = json.load(sys.stdin)["tests"]
 groups = {"leaks": [], "engine": [], "preload": []}
 measured = {"Sql.SixteenMiBDocumentsKeepTheProcessUnder600MiB", "MemoryBack.CallsOnManyThreadsGiveTheirBuffersBack",
-            "Sql.CallsThatFitAloneAreAllAnsweredWhateverRunsBeside", "Decompress.LargeOutputPeaksNearItsSize",
-            "Decompress.TextUnpackingOfAHugeStreamHoldsLittle"}
+            "Sql.CallsThatFitAloneAreAllAnsweredWhateverRunsBeside"}
 seen = {}
 def loads_client(exe):
     if exe not in seen:
