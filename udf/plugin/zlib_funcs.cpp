@@ -166,7 +166,7 @@ private:
 // zlib's output, whose length is known only once the stream ends. While it
 // is small it lives on the heap and grows by doubling. Past that it takes room
 // at once for all it is expected to reach, as address space mapped from the
-// system: it never moves again, and it grows to the end of the huge page
+// system: it never moves again, and it grows no further than the huge page
 // being written, so that it touches no page that is not written. Growing into
 // a new mapping each time cost a page fault for every page of every copy,
 // which took longer than the unpacking, and held the old copy beside the new.
@@ -180,9 +180,11 @@ public:
     // Grows, but to no more than most bytes.
     void Grow(std::size_t most) {
         const std::size_t size = text_.size();
-        // The text's closing NUL is written too: it ends the page.
-        const std::size_t pageEnd = ((size + 1) / kHugePage + 1) * kHugePage - 1;
-        Resize(std::min(most, size < kSystemFrom ? std::max(size * 2, kFirst) : pageEnd));
+        std::size_t next = std::max(size * 2, kFirst);
+        // In its room, no further than the huge page being written (whose
+        // last byte the closing NUL takes).
+        if (size >= kSystemFrom) next = std::min(next, ((size + 1) / kHugePage + 1) * kHugePage - 1);
+        Resize(std::min(most, next));
     }
     // The text of the first used bytes; it stays counted while the call lives.
     TXMLText Take(std::size_t used) {
