@@ -1,6 +1,8 @@
 #include "base64.h"
 #include "exports.h"
 #include "fake_blob.h"
+#include "process_memory.h"
+#include "results.h"
 #include "text_result.h"
 #include "zlib_funcs.h"
 
@@ -9,10 +11,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <barrier>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace zv::udf::test {
 namespace {
@@ -43,6 +49,22 @@ std::string Prose(std::size_t n) {
     s.resize(n);
     return s;
 }
+
+// Rows like those the server keeps, in ASCII or with Windows-1251 names
+// (bytes above 0x7F): they pack to a small fraction of their size.
+std::string Rows(std::size_t n, bool cyrillic) {
+    const std::string film = cyrillic ? "\xD4\xE8\xEB\xFC\xEC \xB9" : "Film no.";
+    std::mt19937 gen(7);
+    std::string s = "<doc>";
+    s.reserve(n + 100);
+    while (s.size() < n)
+        s += "<row id=\"" + std::to_string(gen() % 1000) + "\" film=\"" + film + "\" seat=\"" +
+             std::to_string(gen() % 40) + "\"/>";
+    s.resize(n);
+    return s;
+}
+
+constexpr std::size_t MiB(std::size_t n) { return n << 20; }
 
 TEST(Base64, EmptyTextCompressesToACompleteStream) {
     EXPECT_EQ(CompressToBase64(""), "eJwDAAAAAAE=");
@@ -197,6 +219,148 @@ TEST(Decompress, LargeOutputsAreBoundedAndCountedWhileHeld) {
         }
         EXPECT_EQ(error, "XML document is too large") << n;
     }
+}
+
+// An unpacked output grows in place: it takes its room once, never beside a
+// copy of itself, so a call that unpacks n bytes holds little more than n.
+TEST(Decompress, LargeOutputPeaksNearItsSize) {
+    const std::size_t n = MiB(40);
+    for (const bool cyrillic : {false, true}) {
+        const std::string doc = Rows(n, cyrillic);
+        const auto packed = CompressToBase64(doc);
+        const std::size_t stream = Base64Decode(packed).size();
+        // Small enough that the output grows many times from its first guess.
+        ASSERT_LT(stream * 4, n / 2) << cyrillic;
+        zv::TXMLMemoryBudget budget(MiB(80), std::chrono::milliseconds(100));
+        ResetPeak();
+        const long before = StatusMiB("VmHWM:");
+        long peak = 0;
+        {
+            zv::TXMLMemoryBound bound(zv::kXMLMaxCallMemory, &budget);
+            zv::TXMLText out;
+            EXPECT_NO_THROW(out = DecompressFromBase64(packed)) << cyrillic;
+            peak = StatusMiB("VmHWM:");
+            EXPECT_TRUE(out == doc) << cyrillic;
+            // The output, the decoded stream, a step of growth and zlib's state.
+            EXPECT_LE(bound.SharedPeak(), n + stream + MiB(4)) << cyrillic;
+        }
+        EXPECT_LE(peak - before, static_cast<long>((n + stream) >> 20) + 8) << cyrillic;
+        EXPECT_EQ(budget.Used(), 0u);
+    }
+}
+
+// A text result gives the bytes up to the first NUL, at most 32,765 of them:
+// its unpacking keeps no more than that and checks the rest of the stream
+// through a small window. The answers are those of unpacking it whole.
+TEST(Decompress, TextKeepsOnlyWhatItsResultGives) {
+    const std::size_t keep = kMaxTextResult + 1;
+    const std::string cyrillic = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0 ";  // "Привет, мир "
+    auto damaged = [](const std::string& bytes, std::size_t at) {
+        std::string raw = Zlib(bytes);
+        raw[at < raw.size() ? at : raw.size() - 1] ^= 0x55;
+        return std::string(Base64Encode(raw));
+    };
+    const std::string packedLong = CompressToBase64(Prose(100000));
+    const std::string cases[] = {
+        "",
+        CompressToBase64(""),
+        CompressToBase64(cyrillic + Prose(30000)),
+        CompressToBase64(Rows(keep - 1, true)),
+        CompressToBase64(Rows(keep, true)),
+        CompressToBase64(Prose(keep - 1) + '\0' + Prose(100000)),
+        CompressToBase64(Prose(keep) + '\0' + "tail"),
+        CompressToBase64(std::string(5, 'a') + '\0' + Rows(MiB(3), true)),
+        std::string(CompressToBase64(Prose(1000))) + std::string(CompressToBase64("other")),
+        damaged(Prose(40000), 1000000),                                // check value
+        damaged(std::string("ab") + '\0' + Rows(MiB(1), false), 2000),  // data past the NUL
+        packedLong.substr(0, packedLong.size() / 2),                     // cut short
+        CompressToBase64(std::string(MiB(2), '\0')).substr(0, 600),
+    };
+    for (const auto& c : cases) {
+        std::optional<std::string> whole;
+        try {
+            const std::string all = DecompressFromBase64(c);
+            whole = all.substr(0, std::min(all.find('\0'), keep));
+        } catch (const EZipError&) {
+        }
+        const std::size_t stream = Base64Decode(c).size();
+        zv::TXMLMemoryBudget budget(MiB(1), std::chrono::milliseconds(100));
+        std::optional<std::string> text;
+        {
+            zv::TXMLMemoryBound bound(zv::kXMLMaxCallMemory, &budget);
+            try {
+                text = DecompressTextFromBase64(c, keep);
+            } catch (const EZipError&) {
+            }
+            // The decoded stream, the bytes kept, the window and zlib's state.
+            EXPECT_LE(bound.SharedPeak(), stream + keep + (128u << 10)) << c.substr(0, 40);
+        }
+        EXPECT_EQ(text, whole) << c.substr(0, 40);
+        // Both text functions answer as a whole unpacking would.
+        std::string expected = "Error";
+        if (whole) expected = whole->size() < keep ? *whole : "Text result longer than 32765 bytes";
+        EXPECT_EQ(Take(sunzips(c.c_str())).value(), expected) << c.substr(0, 40);
+        FakeBlob blob(c);
+        EXPECT_EQ(Take(bunzips(blob.In())).value(), expected) << c.substr(0, 40);
+    }
+}
+
+// A stream of 100 MiB of zeros in 136 KB of base64 is past the unpacking bound:
+// "Error", reached through the window with next to nothing held, however
+// little the budget is.
+TEST(Decompress, TextUnpackingOfAHugeStreamHoldsLittle) {
+    const auto bomb = CompressToBase64(std::string(MiB(100), '\0'));
+    ASSERT_LT(bomb.size(), 140000u);
+    const auto atLimit = CompressToBase64(std::string(kMaxInflated, '\0'));
+    const std::size_t stream = Base64Decode(bomb).size();
+    zv::TXMLMemoryBudget budget(MiB(1), std::chrono::milliseconds(100));
+    {
+        zv::TXMLMemoryBound bound(zv::kXMLMaxCallMemory, &budget);
+        EXPECT_THROW(DecompressTextFromBase64(bomb, kMaxTextResult + 1), EZipError);
+        EXPECT_EQ(DecompressTextFromBase64(atLimit, kMaxTextResult + 1), "");
+        EXPECT_LE(bound.SharedPeak(), stream + (256u << 10));
+    }
+    FakeBlob blob{std::string(bomb)};
+    FakeBlob atLimitBlob{std::string(atLimit)};
+    ResetPeak();
+    const long before = StatusMiB("VmHWM:");
+    EXPECT_EQ(Take(bunzips(blob.In())).value(), "Error");
+    EXPECT_EQ(Take(sunzips(bomb.c_str())).value(), "Error");
+    EXPECT_EQ(Take(bunzips(atLimitBlob.In())).value(), "");
+    EXPECT_LE(StatusMiB("VmHWM:") - before, 4);
+    EXPECT_EQ(ProcessMemoryBudget().Used(), 0u);
+}
+
+// The deflate state counts against the call that packs with it; between calls
+// the process keeps a few at most, however many calls packed at once.
+TEST(Compress, DeflateStateIsCountedAndFewAreKept) {
+    {
+        zv::TXMLMemoryBudget budget(MiB(1), std::chrono::milliseconds(100));
+        zv::TXMLMemoryBound bound(zv::kXMLMaxCallMemory, &budget);
+        EXPECT_EQ(CompressToBase64(""), "eJwDAAAAAAE=");
+        EXPECT_GE(bound.SharedPeak(), 256u << 10);
+        EXPECT_LE(bound.SharedPeak(), 320u << 10);
+    }
+    {
+        zv::TXMLMemoryBudget budget(128u << 10, std::chrono::milliseconds(100));
+        zv::TXMLMemoryBound bound(zv::kXMLMaxCallMemory, &budget);
+        EXPECT_THROW(CompressToBase64("abc"), zv::EXMLError);
+    }
+    const std::string doc = Rows(MiB(1), true);
+    const std::string packed = CompressToBase64(doc);
+    constexpr int kThreads = 32;
+    std::barrier start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            FakeBlob out;
+            start.arrive_and_wait();
+            szipb(doc.c_str(), out.Out());
+            EXPECT_TRUE(out.Written() == packed);
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_GE(KeptDeflaters(), 1u);
+    EXPECT_LE(KeptDeflaters(), kKeptDeflaters);
 }
 
 // --- the exported functions ---------------------------------------------------

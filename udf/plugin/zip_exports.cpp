@@ -48,9 +48,13 @@ XML_EXPORT void bzipb(TBlob* blob, TBlob* out) {
     });
 }
 
+// A text result ends at its first NUL and holds at most kMaxTextResult bytes:
+// one byte more is kept so that a longer one is still refused as too long.
 XML_EXPORT char* sunzips(const char* text) {
     if (text == nullptr) return nullptr;
-    return MessageResult(CallNeed(CallKind::Pack, TextBytes(text)), [&]() -> std::optional<zv::TXMLText> { return zv::udf::DecompressFromBase64(text); });
+    return MessageResult(CallNeed(CallKind::Pack, TextBytes(text)), [&]() -> std::optional<zv::TXMLText> {
+        return zv::udf::DecompressTextFromBase64(text, zv::udf::kMaxTextResult + 1);
+    });
 }
 
 XML_EXPORT char* bunzips(TBlob* blob) {
@@ -58,7 +62,7 @@ XML_EXPORT char* bunzips(TBlob* blob) {
     return MessageResult(CallNeed(CallKind::Pack, BlobBytes(blob)), [&]() -> std::optional<zv::TXMLText> {
         auto text = zv::udf::CallBlobText(*blob);
         if (!text) return std::nullopt;
-        return zv::udf::DecompressFromBase64(*text);
+        return zv::udf::DecompressTextFromBase64(*text, zv::udf::kMaxTextResult + 1);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "base64.h"
 #include "zlib_funcs.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,12 +19,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (out.size() > kLimit) std::abort();
     } catch (const zv::udf::EZipError&) {
     }
-    // The raw bytes as a zlib stream too, so the fuzzer reaches inflate directly.
+    // The raw bytes as a zlib stream too, so the fuzzer reaches inflate directly;
+    // what a text result keeps of it is the same as the whole output gives.
+    constexpr std::size_t kKeep = 1000;
+    std::string whole, text;
+    bool wholeFails = false, textFails = false;
     try {
-        const std::string out = zv::udf::Inflate(input, kLimit);
-        if (out.size() > kLimit) std::abort();
+        whole = zv::udf::Inflate(input, kLimit);
+        if (whole.size() > kLimit) std::abort();
     } catch (const zv::udf::EZipError&) {
+        wholeFails = true;
     }
+    try {
+        text = zv::udf::InflateText(input, kKeep, kLimit);
+    } catch (const zv::udf::EZipError&) {
+        textFails = true;
+    }
+    if (wholeFails != textFails) std::abort();
+    if (!wholeFails && text != whole.substr(0, std::min(whole.find('\0'), kKeep))) std::abort();
 
     const std::string encoded = zv::udf::Base64Encode(input);
     if (zv::udf::Base64Decode(encoded) != input) std::abort();
