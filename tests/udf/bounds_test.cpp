@@ -210,9 +210,11 @@ TEST(ProcessBudget, AProcessEndsAtOnceWhileACallWaits) {
     ASSERT_NE(child, -1);
     if (child == 0) {
         TXMLMemoryBudget& budget = ProcessMemoryBudget();
-        // A running call holds all of it; a get waits for it.
+        // A running call holds all a call may, the part kept for small calls
+        // is taken too; a get waits for it.
+        if (!budget.TryTake(budget.Kept())) std::exit(4);
         std::thread([&] {
-            TXMLMemoryBound b(kXMLMaxCallMemory, &budget, budget.Limit());
+            TXMLMemoryBound b(kXMLMaxCallMemory, &budget, budget.CallLimit());
             for (;;) pause();
         }).detach();
         while (budget.Running() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
