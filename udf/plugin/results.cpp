@@ -41,9 +41,11 @@ TXMLMemoryBudget& ProcessMemoryBudget() {
     // One guard for every call to pass.
     static TXMLMemoryBudget& budget = []() -> TXMLMemoryBudget& {
         const std::size_t limit = MemoryBudgetBytes(std::getenv("ZORVENA_XML_MEMORY"));
-        // A small call's most is kept for small calls, so that a get on a
-        // small document is answered at once however big the calls beside it.
-        auto* made = new TXMLMemoryBudget(limit, kXMLMaxWait, limit / TXMLMemoryBudget::kSmallShare);
+        // A 64th is kept for small calls, so that a get on a small document is
+        // answered at once however big the calls beside it: room for a few
+        // dozen of them, and little enough that the big calls that fitted the
+        // budget together before still do (four gets on 12 MiB at 1 GiB).
+        auto* made = new TXMLMemoryBudget(limit, kXMLMaxWait, limit / 64);
         static const ClosedAtExit closer{made};
         return *made;
     }();
