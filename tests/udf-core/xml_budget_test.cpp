@@ -81,55 +81,27 @@ TEST(XMLBudget, AWaitThatRunsOutFailsHoldingNothing) {
 // Two running calls that both need to grow past what is free: the later one
 // gives way (gives its memory back and starts again ahead of the calls not
 // yet in), so the earlier one goes on, and both are answered: each fits alone.
+// The later starts again with at least what it had reached (what it held and
+// asked for) and at most a quarter more, never more than a call may hold; the
+// earlier goes on in its first start, and neither gives way again. A small
+// call running beside them throughout changes nothing: it could give back
+// nothing they wait for.
 TEST(XMLBudget, TwoGrowingCallsAreBothAnswered) {
-  TXMLMemoryBudget budget(100, 60s);
-  std::atomic<int> stage{0};
-  std::atomic<int> secondStarts{0};
-  std::string firstError = "unset", secondError = "unset";
-  std::thread first([&] {
-    firstError = ErrorOf([&] {
-      RunInBudget(&budget, 40, [&] {
-        stage = 1;
-        while (stage < 2) std::this_thread::sleep_for(1ms);
-        TXMLMemoryCharge c;
-        c.Hold(90);
-      });
-    });
-  });
-  while (stage < 1) std::this_thread::sleep_for(1ms);
-  secondError = ErrorOf([&] {
-    RunInBudget(&budget, 40, [&] {
-      ++secondStarts;
-      stage = 2;
-      // Until the first waits to grow too, this one could still give back.
-      std::this_thread::sleep_for(20ms);
-      TXMLMemoryCharge c;
-      c.Hold(90);
-    });
-  });
-  first.join();
-  EXPECT_EQ(firstError, "(no error)");
-  EXPECT_EQ(secondError, "(no error)");
-  EXPECT_EQ(secondStarts, 2);
-  EXPECT_EQ(budget.Used(), 0u);
-  EXPECT_EQ(budget.Running(), 0u);
-}
-
-// A call that gives way starts again with at least what it had reached (what
-// it held and asked for), and with at most a quarter more, never more than a
-// call may hold; the call it gave way to goes on in its first start, and
-// neither has to give way again.
-TEST(XMLBudget, ACallThatGaveWayStartsAgainWithWhatItHadReached) {
   const struct {
     std::size_t limit, kept, guess, reach;
+    bool smallBeside;
   } cases[] = {
-      {100, 0, 40, 90},          // a quarter more would pass the limit
-      {3200, 100, 1200, 2000},   // the big calls' share runs out first
-      {10000, 0, 4500, 6000},    // a quarter more fits
+      {100, 0, 40, 90, false},        // a quarter more would pass the limit
+      {100, 3, 40, 90, true},
+      {3200, 100, 1200, 2000, true},  // the big calls' share runs out first
+      {10000, 0, 4500, 6000, false},  // a quarter more fits
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.limit);
-    TXMLMemoryBudget budget(c.limit, 60s, c.kept);
+    SCOPED_TRACE(testing::Message() << c.limit << (c.smallBeside ? " beside a small call" : ""));
+    TXMLMemoryBudget budget(c.limit, 20s, c.kept);
+    TXMLCallTurn small;
+    small.Need = c.limit / TXMLMemoryBudget::kSmallShare;
+    if (c.smallBeside) ASSERT_TRUE(budget.Enter(small));
     std::atomic<int> stage{0};
     std::vector<std::size_t> firstStarts, secondStarts;  // the reservation of each start
     auto call = [&](std::vector<std::size_t>& starts, bool second) {
@@ -156,6 +128,7 @@ TEST(XMLBudget, ACallThatGaveWayStartsAgainWithWhatItHadReached) {
     while (stage < 1) std::this_thread::sleep_for(1ms);
     const std::string secondError = call(secondStarts, true);
     first.join();
+    if (c.smallBeside) budget.Leave(small.Need, small);
     EXPECT_EQ(firstError, "(no error)");
     EXPECT_EQ(secondError, "(no error)");
     EXPECT_EQ(firstStarts, std::vector<std::size_t>{c.guess});
@@ -164,6 +137,8 @@ TEST(XMLBudget, ACallThatGaveWayStartsAgainWithWhatItHadReached) {
     EXPECT_GE(secondStarts[1], c.reach);
     EXPECT_LE(secondStarts[1], std::min(budget.CallLimit(), c.reach + c.reach / 4));
     EXPECT_EQ(budget.Used(), 0u);
+    EXPECT_EQ(budget.BigUsed(), 0u);
+    EXPECT_EQ(budget.Running(), 0u);
   }
 }
 
@@ -610,47 +585,6 @@ TEST(XMLBudget, ASmallCallThatGrowsBigCountsWithTheBigOnes) {
   call.join();
   EXPECT_EQ(error, "(no error)");
   EXPECT_TRUE(grown);
-  EXPECT_EQ(budget.Used(), 0u);
-  EXPECT_EQ(budget.BigUsed(), 0u);
-}
-
-// Two big calls that both wait to grow past the big calls' share, while a
-// small call runs beside them throughout: the small one could give back
-// nothing they wait for, so the later one gives way at once, and both are
-// answered long before their wait would run out.
-TEST(XMLBudget, GrowingBigCallsGiveWayWhileSmallOnesRun) {
-  TXMLMemoryBudget budget(3200, 20s, 100);
-  TXMLCallTurn small;
-  small.Need = 50;
-  ASSERT_TRUE(budget.Enter(small));
-  std::atomic<int> stage{0};
-  std::atomic<int> secondStarts{0};
-  std::string firstError = "unset", secondError = "unset";
-  std::thread first([&] {
-    firstError = ErrorOf([&] {
-      RunInBudget(&budget, 1200, [&] {
-        stage = 1;
-        while (stage < 2) std::this_thread::sleep_for(1ms);
-        TXMLMemoryCharge c;
-        c.Hold(2000);
-      });
-    });
-  });
-  while (stage < 1) std::this_thread::sleep_for(1ms);
-  secondError = ErrorOf([&] {
-    RunInBudget(&budget, 1200, [&] {
-      ++secondStarts;
-      stage = 2;
-      std::this_thread::sleep_for(20ms);
-      TXMLMemoryCharge c;
-      c.Hold(2000);
-    });
-  });
-  first.join();
-  budget.Leave(50, small);
-  EXPECT_EQ(firstError, "(no error)");
-  EXPECT_EQ(secondError, "(no error)");
-  EXPECT_EQ(secondStarts, 2);
   EXPECT_EQ(budget.Used(), 0u);
   EXPECT_EQ(budget.BigUsed(), 0u);
 }
