@@ -101,7 +101,9 @@ TEST(XMLBudget, TwoGrowingCallsAreBothAnswered) {
     TXMLMemoryBudget budget(c.limit, 20s, c.kept);
     TXMLCallTurn small;
     small.Need = c.limit / TXMLMemoryBudget::kSmallShare;
-    if (c.smallBeside) ASSERT_TRUE(budget.Enter(small));
+    if (c.smallBeside) {
+      ASSERT_TRUE(budget.Enter(small));
+    }
     std::atomic<int> stage{0};
     std::vector<std::size_t> firstStarts, secondStarts;  // the reservation of each start
     auto call = [&](std::vector<std::size_t>& starts, bool second) {
@@ -496,7 +498,9 @@ TEST(XMLBudget, ManyCallsThatFitAloneAreAllAnswered) {
     EXPECT_EQ(refused.load(), doomed.load());
     EXPECT_EQ(wrong, 0) << done << " answered, " << refused << " refused, " << doomed << " could never fit";
     EXPECT_EQ(restartsOff, 0);
-    if (kept) EXPECT_EQ(smallWaits, 0);
+    if (kept) {
+      EXPECT_EQ(smallWaits, 0);
+    }
     EXPECT_EQ(budget.Used(), 0u);
     EXPECT_EQ(budget.BigUsed(), 0u);
     EXPECT_EQ(budget.Running(), 0u);
