@@ -11,14 +11,6 @@ packed_rows() {
   echo "${out#* }"
 }
 
-make_table() {
-  fb_store_documents $((4 << 20)) 3 < <(
-    echo "12 $(packed_rows $((12 << 20)))"
-    echo "4 $(packed_rows $((4 << 20)))"
-    echo "0 $(fb_tiny_document)"
-  )
-}
-
 # One attachment: n gets of doc/last (r/a on the tiny one) on document id, or
 # with KIND=set n sets of doc/last. ANSWERED counts the right answers, REFUSED
 # "XML document is too large" (a set: no result), OTHER anything else.

@@ -17,6 +17,14 @@ CALLS=10
 BACK_MIB=32      # how far above its starting point the memory may stay
 OVER_MIB=128     # how far above the budget the peak may go
 
+make_table() {
+  fb_store_documents $((4 << 20)) 3 < <(
+    echo "12 $(packed_rows $((12 << 20)))"
+    echo "4 $(packed_rows $((4 << 20)))"
+    echo "0 $(fb_tiny_document)"
+  )
+}
+
 FAILED=0
 check() {
   local attachments=$1 id=$2 budget_mib=$3 timed=$4 before after peak total
