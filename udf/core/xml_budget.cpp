@@ -53,10 +53,11 @@ bool TXMLMemoryBudget::TakeIfFits(std::size_t n, std::uint64_t calls, std::uint6
 }
 
 bool TXMLMemoryBudget::TakeAtOnce(std::size_t n, std::uint64_t calls, std::uint64_t big) {
+  if (!big) return TakeIfFits(n, calls);
   if (TakeIfFits(n, calls, big)) return true;
   // Outside FLock: the share it took back for a moment may have kept a
   // caller from going on that then began to wait.
-  if (big && FWaiters.load(std::memory_order_seq_cst) != 0) {
+  if (FWaiters.load(std::memory_order_seq_cst) != 0) {
     std::lock_guard lock(FLock);
     Dispatch();
   }
@@ -257,7 +258,8 @@ bool TXMLMemoryBudget::Enter(TXMLCallTurn& turn) {
   ++turn.Starts;
   if (n > CallLimit()) return false;
   const std::uint64_t big = turn.Big ? n + kCall : 0;
-  if (FWaiters.load(std::memory_order_seq_cst) == 0 && TakeAtOnce(n, kCall, big)) return true;
+  if (FWaiters.load(std::memory_order_seq_cst) == 0 && (big ? TakeAtOnce(n, kCall, big) : TakeIfFits(n, kCall)))
+    return true;
   std::unique_lock lock(FLock);
   if (FClosed) return false;
   // Nobody waits, or a small call that fits passes those that do not.

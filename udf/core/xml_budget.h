@@ -123,6 +123,7 @@ class TXMLMemoryBudget {
   static constexpr std::uint64_t kCall = std::uint64_t{1} << kCallShift;
 
   bool TakeIfFits(std::size_t n, std::uint64_t calls, std::uint64_t big = 0);
+  // Outside FLock.
   bool TakeAtOnce(std::size_t n, std::uint64_t calls, std::uint64_t big);
   bool BigFits(std::uint64_t big) const;
   bool InKept(std::size_t n) const;
