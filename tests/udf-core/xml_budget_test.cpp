@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <optional>
 #include <mutex>
@@ -12,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/xmls.h"
+#include "core/xml_budget.h"
 #include "test_util.h"
 
 namespace zv {
@@ -80,38 +81,67 @@ TEST(XMLBudget, AWaitThatRunsOutFailsHoldingNothing) {
 // Two running calls that both need to grow past what is free: the later one
 // gives way (gives its memory back and starts again ahead of the calls not
 // yet in), so the earlier one goes on, and both are answered: each fits alone.
+// The later starts again with at least what it had reached (what it held and
+// asked for) and at most a quarter more, never more than a call may hold; the
+// earlier goes on in its first start, and neither gives way again. A small
+// call running beside them throughout changes nothing: it could give back
+// nothing they wait for.
 TEST(XMLBudget, TwoGrowingCallsAreBothAnswered) {
-  TXMLMemoryBudget budget(100, 60s);
-  std::atomic<int> stage{0};
-  std::atomic<int> secondStarts{0};
-  std::string firstError = "unset", secondError = "unset";
-  std::thread first([&] {
-    firstError = ErrorOf([&] {
-      RunInBudget(&budget, 40, [&] {
-        stage = 1;
-        while (stage < 2) std::this_thread::sleep_for(1ms);
-        TXMLMemoryCharge c;
-        c.Hold(90);
+  const struct {
+    std::size_t limit, kept, guess, reach;
+    bool smallBeside;
+  } cases[] = {
+      {100, 0, 40, 90, false},        // a quarter more would pass the limit
+      {100, 3, 40, 90, true},
+      {3200, 100, 1200, 2000, true},  // the big calls' share runs out first
+      {10000, 0, 4500, 6000, false},  // a quarter more fits
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.limit << (c.smallBeside ? " beside a small call" : ""));
+    TXMLMemoryBudget budget(c.limit, 20s, c.kept);
+    TXMLCallTurn small;
+    small.Need = c.limit / TXMLMemoryBudget::kSmallShare;
+    if (c.smallBeside) {
+      ASSERT_TRUE(budget.Enter(small));
+    }
+    std::atomic<int> stage{0};
+    std::vector<std::size_t> firstStarts, secondStarts;  // the reservation of each start
+    auto call = [&](std::vector<std::size_t>& starts, bool second) {
+      return ErrorOf([&] {
+        RunInBudget(&budget, c.guess, [&] {
+          TXMLMemoryBound* bound = TXMLMemoryBound::Current();
+          starts.push_back(bound->Reserved());
+          EXPECT_EQ(bound->Turn().Starts, starts.size());
+          if (!second) {
+            stage = 1;
+            while (stage < 2) std::this_thread::sleep_for(1ms);
+          } else {
+            stage = 2;
+            // Until the first waits to grow too, this one could still give back.
+            std::this_thread::sleep_for(20ms);
+          }
+          TXMLMemoryCharge charge;
+          charge.Hold(c.reach);
+        });
       });
-    });
-  });
-  while (stage < 1) std::this_thread::sleep_for(1ms);
-  secondError = ErrorOf([&] {
-    RunInBudget(&budget, 40, [&] {
-      ++secondStarts;
-      stage = 2;
-      // Until the first waits to grow too, this one could still give back.
-      std::this_thread::sleep_for(20ms);
-      TXMLMemoryCharge c;
-      c.Hold(90);
-    });
-  });
-  first.join();
-  EXPECT_EQ(firstError, "(no error)");
-  EXPECT_EQ(secondError, "(no error)");
-  EXPECT_EQ(secondStarts, 2);
-  EXPECT_EQ(budget.Used(), 0u);
-  EXPECT_EQ(budget.Running(), 0u);
+    };
+    std::string firstError = "unset";
+    std::thread first([&] { firstError = call(firstStarts, false); });
+    while (stage < 1) std::this_thread::sleep_for(1ms);
+    const std::string secondError = call(secondStarts, true);
+    first.join();
+    if (c.smallBeside) budget.Leave(small.Need, small);
+    EXPECT_EQ(firstError, "(no error)");
+    EXPECT_EQ(secondError, "(no error)");
+    EXPECT_EQ(firstStarts, std::vector<std::size_t>{c.guess});
+    ASSERT_EQ(secondStarts.size(), 2u);
+    EXPECT_EQ(secondStarts[0], c.guess);
+    EXPECT_GE(secondStarts[1], c.reach);
+    EXPECT_LE(secondStarts[1], std::min(budget.CallLimit(), c.reach + c.reach / 4));
+    EXPECT_EQ(budget.Used(), 0u);
+    EXPECT_EQ(budget.BigUsed(), 0u);
+    EXPECT_EQ(budget.Running(), 0u);
+  }
 }
 
 // A bound made without a turn cannot start again: giving way fails it, with
@@ -299,7 +329,7 @@ TEST(XMLBudget, AWaiterGoesOnSoonAfterItsMemoryComesBack) {
       turn.Need = need;
       const bool ok = budget.Enter(turn);
       in.set_value(ok);
-      if (ok) budget.Leave(need);
+      if (ok) budget.Leave(need, turn);
     });
     UntilWaiting(budget, how == HeadRunsOut ? 2 : 1);
     switch (how) {
@@ -374,64 +404,193 @@ TEST(XMLBudget, ClosingRefusesTheWaitersAtOnce) {
 // Many calls at once on a small budget, each entering with a guess and
 // growing past it at random: what the calls hold together never passes the
 // limit, every call that fits alone is answered (none waits past its bound),
-// only those that could never fit are refused, and nothing stays held.
+// only those that could never fit are refused, and nothing stays held. With a
+// part kept for small calls, a few callers of small calls that fit in it
+// together go in at once every time, beside big calls that come and grow.
 TEST(XMLBudget, ManyCallsThatFitAloneAreAllAnswered) {
   constexpr std::size_t kLimit = 1000;
-  TXMLMemoryBudget budget(kLimit, 60s);
-  std::atomic<std::size_t> held{0};
-  std::atomic<std::size_t> most{0};
-  std::atomic<int> done{0}, refused{0}, doomed{0}, wrong{0};
-  auto hold = [&](std::size_t n) {
-    const std::size_t now = held += n;
-    std::size_t m = most;
-    while (now > m && !most.compare_exchange_weak(m, now)) {
-    }
-  };
-  constexpr int kThreads = 24, kCalls = 150;
-  std::vector<std::thread> calls;
-  for (int t = 0; t < kThreads; ++t)
-    calls.emplace_back([&, t] {
-      std::mt19937 random(static_cast<unsigned>(t));
-      for (int i = 0; i < kCalls; ++i) {
-        const std::size_t guess = 1 + random() % 400;
-        // One call in twenty needs more than the whole budget.
-        const bool fits = random() % 20 != 0;
-        const std::size_t need = fits ? guess + random() % (kLimit - guess + 1) : kLimit + 1 + random() % 200;
-        if (!fits) ++doomed;
-        try {
-          RunInBudget(&budget, guess, [&] {
-            // What the call holds is counted off before its bound gives it back.
-            std::size_t mine = 0;
-            struct TOff {
-              std::atomic<std::size_t>& held;
-              std::size_t& mine;
-              ~TOff() { held -= mine; }
-            } off{held, mine};
-            TXMLMemoryCharge c;
-            for (std::size_t step = 1 + random() % 100; mine < need; step += random() % 100) {
-              const std::size_t next = std::min(need, mine + step);
-              c.Hold(next);
-              hold(next - mine);
-              mine = next;
-              std::this_thread::yield();
-            }
-          });
-          ++done;
-          if (!fits) ++wrong;
-        } catch (const EXMLError& e) {
-          ++refused;
-          if (fits || e.Message() != kXMLTooLarge) ++wrong;
-        }
+  for (const std::size_t kept : {std::size_t{0}, kLimit / TXMLMemoryBudget::kSmallShare}) {
+    SCOPED_TRACE(kept);
+    TXMLMemoryBudget budget(kLimit, 60s, kept);
+    const std::size_t most = budget.CallLimit();
+    std::atomic<std::size_t> held{0};
+    std::atomic<std::size_t> peak{0};
+    std::atomic<int> done{0}, refused{0}, doomed{0}, wrong{0}, smallWaits{0}, restartsOff{0};
+    auto hold = [&](std::size_t n) {
+      const std::size_t now = held += n;
+      std::size_t m = peak;
+      while (now > m && !peak.compare_exchange_weak(m, now)) {
       }
-    });
-  for (auto& t : calls) t.join();
-  EXPECT_LE(most.load(), kLimit);
-  EXPECT_EQ(done + refused, kThreads * kCalls);
-  EXPECT_EQ(refused.load(), doomed.load());
-  EXPECT_EQ(wrong, 0) << done << " answered, " << refused << " refused, " << doomed << " could never fit";
+    };
+    constexpr int kThreads = 24, kCalls = 150, kSmallThreads = 3;
+    std::atomic<int> bigRunning{kThreads};
+    std::vector<std::thread> calls;
+    for (int t = 0; t < kThreads; ++t)
+      calls.emplace_back([&, t] {
+        std::mt19937 random(static_cast<unsigned>(t));
+        for (int i = 0; i < kCalls; ++i) {
+          // With a kept part, big from the start: the small callers alone share it.
+          const std::size_t guess = (kept ? kept + 1 : 1) + random() % 400;
+          // One call in twenty needs more than a call may hold.
+          const bool fits = random() % 20 != 0;
+          const std::size_t need = fits ? guess + random() % (most - guess + 1) : most + 1 + random() % 200;
+          if (!fits) ++doomed;
+          try {
+            std::size_t asked = 0;  // by the growth that made it give way, at a new start
+            RunInBudget(&budget, guess, [&] {
+              // A new start reserves what the call had reached and at most a
+              // quarter more; each start reaches a quarter more than the one
+              // before, so a call starts a bounded number of times.
+              TXMLMemoryBound* bound = TXMLMemoryBound::Current();
+              const unsigned start = bound->Turn().Starts;
+              const std::size_t reserved = bound->Reserved();
+              if (start > 1 && (reserved < std::min(most, asked) || reserved > std::min(most, asked + asked / 4)))
+                ++restartsOff;
+              if (start > 2 + std::log(static_cast<double>(most) / guess) / std::log(1.25)) ++restartsOff;
+              // What the call holds is counted off before its bound gives it back.
+              std::size_t mine = 0;
+              struct TOff {
+                std::atomic<std::size_t>& held;
+                std::size_t& mine;
+                ~TOff() { held -= mine; }
+              } off{held, mine};
+              TXMLMemoryCharge c;
+              for (std::size_t step = 1 + random() % 100; mine < need; step += random() % 100) {
+                const std::size_t next = std::min(need, mine + step);
+                asked = next;
+                c.Hold(next);
+                hold(next - mine);
+                mine = next;
+                std::this_thread::yield();
+              }
+            });
+            ++done;
+            if (!fits) ++wrong;
+          } catch (const EXMLError& e) {
+            ++refused;
+            if (fits || e.Message() != kXMLTooLarge) ++wrong;
+          }
+        }
+        --bigRunning;
+      });
+    // Small calls that never grow, as long as the others run.
+    for (int t = 0; t < kSmallThreads; ++t)
+      calls.emplace_back([&] {
+        const std::size_t need = std::max<std::size_t>(1, kept / kSmallThreads);
+        while (bigRunning > 0) {
+          TXMLCallTurn turn;
+          turn.Need = need;
+          if (!budget.Enter(turn)) {
+            ++wrong;
+            continue;
+          }
+          hold(need);
+          std::this_thread::yield();
+          held -= need;
+          budget.Leave(need, turn);
+          // A call takes a place in line only when it waits.
+          smallWaits += turn.Ticket != 0;
+        }
+      });
+    for (auto& t : calls) t.join();
+    EXPECT_LE(peak.load(), kLimit);
+    EXPECT_EQ(done + refused, kThreads * kCalls);
+    EXPECT_EQ(refused.load(), doomed.load());
+    EXPECT_EQ(wrong, 0) << done << " answered, " << refused << " refused, " << doomed << " could never fit";
+    EXPECT_EQ(restartsOff, 0);
+    if (kept) {
+      EXPECT_EQ(smallWaits, 0);
+    }
+    EXPECT_EQ(budget.Used(), 0u);
+    EXPECT_EQ(budget.BigUsed(), 0u);
+    EXPECT_EQ(budget.Running(), 0u);
+    EXPECT_EQ(budget.Waiting(), 0u);
+  }
+}
+
+// With a part kept for small calls, big calls hold at most the rest however
+// long they run: a small call goes in at once past a big one that waits (it
+// never takes a place in line) while the small calls running fit in the kept
+// part together, and in turn once they do not; a big call that asks for more
+// than the rest could never fit.
+TEST(XMLBudget, SmallCallsGoInAtOnceWhileBigOnesHoldAllTheyMay) {
+  TXMLMemoryBudget budget(3200, 60s, 100);
+  ASSERT_EQ(budget.CallLimit(), 3100u);
+  ASSERT_TRUE(budget.IsSmall(100));
+  EXPECT_EQ(ErrorOf([&] { TXMLMemoryBound b(kXMLMaxCallMemory, &budget, 3101); }), kXMLTooLarge);
+  std::optional<TXMLMemoryBound> holder;
+  holder.emplace(kXMLMaxCallMemory, &budget, 3000);
+  EXPECT_EQ(ErrorOf([] { TXMLMemoryCharge c; c.Hold(3101); }), kXMLTooLarge);
+  {
+    TXMLMemoryCharge c;
+    c.Hold(3100);
+  }
+  EXPECT_EQ(budget.BigUsed(), 3100u);
+  std::atomic<bool> bigIn{false};
+  std::thread big([&] {
+    TXMLMemoryBound b(kXMLMaxCallMemory, &budget, 1000);
+    bigIn = true;
+  });
+  UntilWaiting(budget, 1);
+  TXMLCallTurn smalls[3];
+  for (int i = 0; i < 2; ++i) {
+    smalls[i].Need = 50;
+    EXPECT_TRUE(budget.Enter(smalls[i]));
+    EXPECT_EQ(smalls[i].Ticket, 0u) << i;
+  }
+  EXPECT_EQ(budget.Used(), 3200u);
+  std::atomic<bool> thirdIn{false};
+  std::thread third([&] {
+    smalls[2].Need = 50;
+    thirdIn = budget.Enter(smalls[2]);
+  });
+  UntilWaiting(budget, 2);
+  EXPECT_FALSE(thirdIn);
+  budget.Leave(50, smalls[0]);
+  third.join();
+  EXPECT_TRUE(thirdIn);
+  EXPECT_NE(smalls[2].Ticket, 0u);
+  EXPECT_EQ(budget.Waiting(), 1u);
+  EXPECT_FALSE(bigIn);
+  budget.Leave(50, smalls[1]);
+  budget.Leave(50, smalls[2]);
+  holder.reset();
+  big.join();
+  EXPECT_TRUE(bigIn);
   EXPECT_EQ(budget.Used(), 0u);
+  EXPECT_EQ(budget.BigUsed(), 0u);
   EXPECT_EQ(budget.Running(), 0u);
-  EXPECT_EQ(budget.Waiting(), 0u);
+}
+
+// A small call that grows past the small share counts with the big ones from
+// then on: it does not grow into the kept part, though that is free, but
+// waits for the big call that holds the rest.
+TEST(XMLBudget, ASmallCallThatGrowsBigCountsWithTheBigOnes) {
+  TXMLMemoryBudget budget(3200, 60s, 100);
+  std::optional<TXMLMemoryBound> holder;
+  holder.emplace(kXMLMaxCallMemory, &budget, 3000);
+  std::atomic<bool> in{false}, grown{false};
+  std::string error = "unset";
+  std::thread call([&] {
+    error = ErrorOf([&] {
+      RunInBudget(&budget, 50, [&] {
+        in = true;
+        TXMLMemoryCharge c;
+        c.Hold(150);
+        grown = true;
+      });
+    });
+  });
+  while (!in) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(grown);
+  EXPECT_EQ(budget.Used(), 3050u);
+  holder.reset();
+  call.join();
+  EXPECT_EQ(error, "(no error)");
+  EXPECT_TRUE(grown);
+  EXPECT_EQ(budget.Used(), 0u);
+  EXPECT_EQ(budget.BigUsed(), 0u);
 }
 
 }  // namespace

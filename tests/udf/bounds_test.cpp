@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -80,6 +81,70 @@ TEST(MemoryBound, A16MiBDocumentOfFieldsWorks) {
     xmlbsubb(in.In(), "doc", sub.Out());
     EXPECT_TRUE(sub.Written() == doc);
     EXPECT_EQ(ProcessMemoryBudget().Used(), 0u);
+}
+
+// The marks counted in a document are its "<" and "=" bytes alone: Windows-1251
+// letters above 0x7F (0xBC and 0xBD among them, which differ from "<" and "="
+// in their top bit only) are not, wherever they stand in an 8-byte block.
+TEST(CallEstimate, MarksAreTheLessThanAndEqualsBytesAlone) {
+    std::string everyHighByte;
+    for (int c = 0x80; c <= 0xFF; ++c) everyHighByte += static_cast<char>(c);
+    const std::string cases[] = {
+        "",
+        "<a b=\"1\">x</a>",
+        "<r><a x='1' y='2'/><b>3</b></r>" + std::string(5, '='),
+        everyHighByte,
+        "<a>" + everyHighByte + "</a>" + everyHighByte.substr(0, 13) + "<b c=\"\xBC\xBD\"/>",
+        std::string(37, '\xBC') + "<" + std::string(19, '\xBD') + "=",
+        "\xBC\xBD<=\xBC\xBD<=\xBC",
+    };
+    for (const std::string& text : cases) {
+        // Every start within a block, and every tail.
+        for (std::size_t from = 0; from < std::min<std::size_t>(text.size() + 1, 9); ++from) {
+            const std::string_view part = std::string_view(text).substr(from);
+            const auto marks = static_cast<std::size_t>(std::count(part.begin(), part.end(), '<') +
+                                                        std::count(part.begin(), part.end(), '='));
+            EXPECT_EQ(TextMarks(part).marks, marks) << testing::PrintToString(std::string(part));
+            EXPECT_EQ(TextMarks(part).bytes, part.size());
+        }
+    }
+}
+
+// A set on a 400 KB document of rows, in ASCII and in Windows-1251 letters
+// (0xBC and 0xBD among them), taken as it writes its result: it started once,
+// its estimate once the document was read is the same for both texts and
+// within twice the most it held, and what it reserved and held are bounded
+// by the bytes of its document.
+TEST(CallEstimate, ASetReservesWhatItsDocumentNeeds) {
+    std::string letters;
+    for (int i = 0; i < 24; ++i) letters += "\xBC\xBD";
+    for (int c = 0xC0; c < 0xD0; ++c) letters += static_cast<char>(c);
+    struct TFigures {
+        std::size_t need = 0, reserved = 0, peak = 0, starts = 0;
+    } figures[2];
+    const std::string texts[2] = {std::string(letters.size(), 'x'), letters};
+    std::size_t bytes = 0;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const std::string row = "<row><name>" + texts[i] + "</name><sum>250,00</sum></row>";
+        const std::string doc = "<doc>" + Repeat(row, 400u << 10) + "<last>end</last></doc>";
+        bytes = doc.size();
+        FakeBlob in(doc);
+        FakeBlob out;
+        TFigures& f = figures[i];
+        out.onWrite = [&] {
+            TXMLMemoryBound* bound = TXMLMemoryBound::Current();
+            f = {bound->Turn().Need, bound->Reserved(), bound->SharedPeak(), bound->Turn().Starts};
+        };
+        xmlbssetb(in.In(), "doc/last", "set", out.Out());
+        ASSERT_EQ(out.Written().size(), doc.size());
+        EXPECT_EQ(f.starts, 1u);
+        EXPECT_LE(f.need, 2 * f.peak);
+        EXPECT_LE(f.reserved, 40 * bytes);
+        EXPECT_LE(f.peak, 20 * bytes);
+    }
+    EXPECT_EQ(figures[1].need, figures[0].need);
+    EXPECT_EQ(figures[1].reserved, figures[0].reserved);
 }
 
 TEST(BlobResults, AFailedSetIsNullNotAnEmptyDocument) {
@@ -210,9 +275,11 @@ TEST(ProcessBudget, AProcessEndsAtOnceWhileACallWaits) {
     ASSERT_NE(child, -1);
     if (child == 0) {
         TXMLMemoryBudget& budget = ProcessMemoryBudget();
-        // A running call holds all of it; a get waits for it.
+        // A running call holds all a call may, the part kept for small calls
+        // is taken too; a get waits for it.
+        if (!budget.TryTake(budget.Kept())) std::exit(4);
         std::thread([&] {
-            TXMLMemoryBound b(kXMLMaxCallMemory, &budget, budget.Limit());
+            TXMLMemoryBound b(kXMLMaxCallMemory, &budget, budget.CallLimit());
             for (;;) pause();
         }).detach();
         while (budget.Running() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));

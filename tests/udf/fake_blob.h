@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     long claimedSize = -1;
     // The answer given while bytes remain.
     short moreAnswer = 1;
+
+    // Called at each write, inside the call that writes.
+    std::function<void()> onWrite;
 
     // The requests the reader made (their sizes) and the writes made to it.
     std::vector<unsigned short> requests;
@@ -93,6 +97,7 @@ private:
         }
         auto* self = static_cast<FakeBlob*>(handle);
         self->writes.emplace_back(reinterpret_cast<const char*>(buffer), length);
+        if (self->onWrite) self->onWrite();
     }
 
     std::string data_;

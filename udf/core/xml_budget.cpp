@@ -14,28 +14,61 @@ thread_local TXMLMemoryBound* tBound = nullptr;
 // need bytes. Whoever lets it go on takes the memory for it and wakes it.
 struct TXMLMemoryBudget::TWaiter {
   enum TState { Waits, Granted, Refused, GivesWay };
-  TWaiter(std::size_t n, std::uint64_t t, bool a, bool s) : need(n), ticket(t), again(a), small(s) {}
+  TWaiter(std::size_t n, std::uint64_t t, bool a, bool s, std::uint64_t b, bool wb)
+      : need(n), ticket(t), again(a), small(s), big(b), wasBig(wb) {}
   std::size_t need;
   std::uint64_t ticket;
   bool again;  // gave way before: ahead of callers that did not
   bool small;
+  std::uint64_t big;  // what it adds to the big calls' word when let go
+  bool wasBig;        // a growing call that counted with the big ones already
   std::size_t passed = 0;
   TState state = Waits;
   std::condition_variable woken;
 };
 
-bool TXMLMemoryBudget::TakeIfFits(std::size_t n, std::uint64_t calls) {
+bool TXMLMemoryBudget::BigFits(std::uint64_t big) const {
+  return (FBig.load(std::memory_order_seq_cst) & kBytes) <= CallLimit() - (big & kBytes);
+}
+
+bool TXMLMemoryBudget::TakeIfFits(std::size_t n, std::uint64_t calls, std::uint64_t big) {
   if (n > FLimit) return false;
+  // The big calls' share first: a big call never holds, even for a moment,
+  // what is kept for small ones.
+  if (big) {
+    std::uint64_t b = FBig.load(std::memory_order_relaxed);
+    do {
+      if ((b & kBytes) > CallLimit() - (big & kBytes)) return false;
+    } while (!FBig.compare_exchange_weak(b, b + big, std::memory_order_seq_cst, std::memory_order_relaxed));
+  }
   std::uint64_t s = FState.load(std::memory_order_relaxed);
   do {
-    if ((s & kBytes) > FLimit - n) return false;
+    if ((s & kBytes) > FLimit - n) {
+      if (big) FBig.fetch_sub(big, std::memory_order_seq_cst);
+      return false;
+    }
   } while (!FState.compare_exchange_weak(s, s + n + calls, std::memory_order_seq_cst,
                                          std::memory_order_relaxed));
   return true;
 }
 
-void TXMLMemoryBudget::Release(std::uint64_t amount) {
+bool TXMLMemoryBudget::TakeAtOnce(std::size_t n, std::uint64_t calls, std::uint64_t big) {
+  if (!big) return TakeIfFits(n, calls);
+  if (TakeIfFits(n, calls, big)) return true;
+  // Outside FLock: the share it took back for a moment may have kept a
+  // caller from going on that then began to wait.
+  if (FWaiters.load(std::memory_order_seq_cst) != 0) {
+    std::lock_guard lock(FLock);
+    Dispatch();
+  }
+  return false;
+}
+
+void TXMLMemoryBudget::Release(std::uint64_t amount, std::uint64_t big) {
+  // The share last, as a take updates it first: the big calls' word never
+  // shows less than the state word holds for them.
   FState.fetch_sub(amount, std::memory_order_seq_cst);
+  if (big) FBig.fetch_sub(big, std::memory_order_seq_cst);
   // Read after the update: a caller that began to wait before it is seen
   // here; one that begins after sees the memory free.
   if (FWaiters.load(std::memory_order_seq_cst) == 0) return;
@@ -43,22 +76,42 @@ void TXMLMemoryBudget::Release(std::uint64_t amount) {
   Dispatch();
 }
 
-bool TXMLMemoryBudget::TryTake(std::size_t n) { return TakeIfFits(n, 0); }
+bool TXMLMemoryBudget::TryTake(std::size_t n) { return TakeAtOnce(n, 0, 0); }
 
 void TXMLMemoryBudget::Give(std::size_t n) {
   if (n) Release(n);
 }
 
-void TXMLMemoryBudget::Leave(std::size_t n, std::size_t passed) {
-  if (passed) FPassHeld.fetch_sub(passed, std::memory_order_seq_cst);
-  Release(n + kCall);
+void TXMLMemoryBudget::Give(std::size_t n, const TXMLCallTurn& turn) {
+  if (n) Release(n, turn.Big ? n : 0);
+}
+
+void TXMLMemoryBudget::Leave(std::size_t n, const TXMLCallTurn& turn) {
+  if (turn.Passed) FPassHeld.fetch_sub(turn.Passed, std::memory_order_seq_cst);
+  Release(n + kCall, turn.Big ? n + kCall : 0);
+}
+
+// Whether a small call of n bytes fits in the part kept for small calls,
+// which no big call may take.
+bool TXMLMemoryBudget::InKept(std::size_t n) const {
+  if (n > FKept) return false;
+  // What the small calls hold: the big calls' word read on both sides of the
+  // state word, so that a big call that came or went between does not count
+  // as small.
+  std::size_t used, big;
+  do {
+    big = FBig.load(std::memory_order_seq_cst) & kBytes;
+    used = FState.load(std::memory_order_seq_cst) & kBytes;
+  } while ((FBig.load(std::memory_order_seq_cst) & kBytes) != big);
+  return used - std::min(used, big) <= FKept - n;
 }
 
 // Under FLock: a small call of n bytes may pass the calls that wait when it
-// fits now and the first of them would not fit even without the calls that
-// passed before.
+// fits now and takes nothing a big call could have, or when the first of
+// them would not fit even without the calls that passed before.
 bool TXMLMemoryBudget::MayPass(std::size_t n) const {
   if (!IsSmall(n)) return false;
+  if (InKept(n)) return true;
   const TWaiter* first = nullptr;
   for (const TWaiter* w : FGrowing)
     if (!first || w->need < first->need) first = w;
@@ -66,8 +119,25 @@ bool TXMLMemoryBudget::MayPass(std::size_t n) const {
   if (!first) return true;
   const std::size_t used = Used();
   if (used > FLimit - std::min(n, FLimit)) return false;
+  // It waits for a big call to end: the small calls that passed hold none of that.
+  if (first->big && !BigFits(first->big)) return true;
   const std::size_t free = FLimit - used;
   return first->need > free + FPassHeld.load(std::memory_order_seq_cst);
+}
+
+// Under FLock, with calls waiting to grow: none of the running calls that do
+// not wait could give back what one of those waits for. A growth that waits
+// for the big calls' share waits for a big call to give back; any other, for
+// any call.
+bool TXMLMemoryBudget::Stuck() const {
+  std::size_t bigGrowing = 0;
+  for (const TWaiter* w : FGrowing) bigGrowing += w->wasBig;
+  const bool othersRun = Running() > FGrowing.size();
+  const bool bigOthersRun = (FBig.load(std::memory_order_seq_cst) >> kCallShift) > bigGrowing;
+  for (const TWaiter* w : FGrowing) {
+    if ((w->big && !BigFits(w->big)) ? bigOthersRun : othersRun) return false;
+  }
+  return true;
 }
 
 std::size_t TXMLMemoryBudget::Waiting() const {
@@ -100,7 +170,7 @@ void TXMLMemoryBudget::Start(TXMLCallTurn& turn) {
 void TXMLMemoryBudget::Dispatch() {
   auto grant = [&](std::vector<TWaiter*>& list, std::size_t i, std::uint64_t calls) {
     TWaiter* w = list[i];
-    if (!TakeIfFits(w->need, calls)) return false;
+    if (!TakeIfFits(w->need, calls, w->big)) return false;
     w->state = TWaiter::Granted;
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
     FWaiters.fetch_sub(1, std::memory_order_seq_cst);
@@ -135,9 +205,9 @@ void TXMLMemoryBudget::Dispatch() {
       }
       ++i;
     }
-    // Every running call waits to grow: none would give anything back, so the
-    // latest of them to have waited gives way.
-    if (growthWaits && FGrowing.size() >= Running()) {
+    // No running call would give back what the growing calls wait for, so
+    // the latest of them to have waited gives way.
+    if (growthWaits && Stuck()) {
       auto latest = std::max_element(FGrowing.begin(), FGrowing.end(),
                                      [](TWaiter* a, TWaiter* b) { return a->ticket < b->ticket; });
       TWaiter* w = *latest;
@@ -184,30 +254,28 @@ bool TXMLMemoryBudget::WaitFor(TWaiter& w, TXMLCallTurn& turn, std::unique_lock<
 bool TXMLMemoryBudget::Enter(TXMLCallTurn& turn) {
   const std::size_t n = turn.Need;
   turn.Passed = 0;
-  if (n > FLimit) return false;
-  if (FWaiters.load(std::memory_order_seq_cst) == 0 && TakeIfFits(n, kCall)) return true;
+  turn.Big = !IsSmall(n);
+  ++turn.Starts;
+  if (n > CallLimit()) return false;
+  const std::uint64_t big = turn.Big ? n + kCall : 0;
+  if (FWaiters.load(std::memory_order_seq_cst) == 0 && (big ? TakeAtOnce(n, kCall, big) : TakeIfFits(n, kCall)))
+    return true;
   std::unique_lock lock(FLock);
   if (FClosed) return false;
-  const bool small = IsSmall(n);
+  // Nobody waits, or a small call that fits passes those that do not.
   const bool others = FWaiters.load(std::memory_order_relaxed) != 0;
-  const bool mayPass = !others || MayPass(n);
-  for (std::uint64_t s = FState.load(std::memory_order_seq_cst);;) {
-    const bool fits = (s & kBytes) <= FLimit - n;
-    // Nobody waits, or a small call that fits passes those that do not.
-    if (fits && mayPass) {
-      if (!FState.compare_exchange_weak(s, s + n + kCall, std::memory_order_seq_cst)) continue;
-      if (others) {
-        FPassHeld.fetch_add(n, std::memory_order_seq_cst);
-        turn.Passed = n;
-      }
-      return true;
+  if ((!others || MayPass(n)) && TakeIfFits(n, kCall, big)) {
+    if (others) {
+      FPassHeld.fetch_add(n, std::memory_order_seq_cst);
+      turn.Passed = n;
     }
-    // Only a running call gives memory back; with none, waiting is in vain.
-    if (!fits && (s >> kCallShift) == 0) return false;
-    break;
+    return true;
   }
+  // Only a running call gives memory back; with none, waiting is in vain.
+  const std::uint64_t s = FState.load(std::memory_order_seq_cst);
+  if ((s >> kCallShift) == 0 && (s & kBytes) > FLimit - n) return false;
   Start(turn);
-  TWaiter w{n, turn.Ticket, turn.Again, small};
+  TWaiter w{n, turn.Ticket, turn.Again, !turn.Big, big, false};
   // In turn: after those that gave way before it, or that came earlier.
   auto at = std::find_if(FEntering.begin(), FEntering.end(), [&](TWaiter* o) {
     return w.again ? (!o->again || o->ticket > w.ticket) : (!o->again && o->ticket > w.ticket);
@@ -220,17 +288,25 @@ bool TXMLMemoryBudget::Enter(TXMLCallTurn& turn) {
 }
 
 TXMLMemoryBudget::TGrowth TXMLMemoryBudget::Grow(std::size_t held, std::size_t n, TXMLCallTurn& turn) {
-  // More than the whole budget with what it holds: no wait would help.
-  if (n > FLimit || held > FLimit - n) return TGrowth::Refused;
-  if (FWaiters.load(std::memory_order_seq_cst) == 0 && TakeIfFits(n, 0)) return TGrowth::Grown;
+  // More than a call may hold with what it holds: no wait would help.
+  if (n > CallLimit() || held > CallLimit() - n) return TGrowth::Refused;
+  // A small call that grows past the small share counts with the big ones
+  // from then on, with all it holds.
+  const bool big = turn.Big || !IsSmall(held + n);
+  const std::uint64_t share = turn.Big ? n : big ? held + n + kCall : 0;
+  auto grown = [&] {
+    turn.Big = big;
+    return TGrowth::Grown;
+  };
+  if (FWaiters.load(std::memory_order_seq_cst) == 0 && TakeAtOnce(n, 0, share)) return grown();
   std::unique_lock lock(FLock);
   if (FClosed) return TGrowth::Refused;
-  if (FGrowing.empty() && TakeIfFits(n, 0)) return TGrowth::Grown;
+  if (FGrowing.empty() && TakeIfFits(n, 0, share)) return grown();
   Start(turn);
-  TWaiter w{n, turn.Ticket, false, false};
+  TWaiter w{n, turn.Ticket, false, false, share, turn.Big};
   FGrowing.push_back(&w);
   FWaiters.fetch_add(1, std::memory_order_seq_cst);
-  if (WaitFor(w, turn, lock)) return TGrowth::Grown;
+  if (WaitFor(w, turn, lock)) return grown();
   return w.state == TWaiter::GivesWay ? TGrowth::GiveWay : TGrowth::Refused;
 }
 
@@ -254,7 +330,7 @@ TXMLMemoryBound::TXMLMemoryBound(std::size_t limit, TXMLMemoryBudget* budget, TX
 }
 
 TXMLMemoryBound::~TXMLMemoryBound() {
-  if (FBudget) FBudget->Leave(FReserved, FTurn->Passed);
+  if (FBudget) FBudget->Leave(FReserved, *FTurn);
   tBound = FOuter;
 }
 
@@ -263,13 +339,13 @@ TXMLMemoryBound* TXMLMemoryBound::Current() { return tBound; }
 void TXMLMemoryBound::Settle() {
   // Less than a 64th of the budget is not worth an update every call makes.
   if (!FBudget || FReserved <= FShared || FReserved - FShared < FBudget->Limit() / 64) return;
-  FBudget->Give(FReserved - FShared);
+  FBudget->Give(FReserved - FShared, *FTurn);
   FReserved = FShared;
 }
 
 void TXMLMemoryBound::Reserve(std::size_t n) {
   if (!FBudget) return;
-  n = std::min(n, FBudget->Limit());
+  n = std::min(n, FBudget->CallLimit());
   if (n > FReserved) GrowBy(n - FReserved);
 }
 
@@ -283,7 +359,7 @@ void TXMLMemoryBound::GrowBy(std::size_t more) {
         // It needs at least what it holds and asked for; a little more
         // spares it a third start.
         const std::size_t learned = FReserved + more;
-        FTurn->Need = std::min(FBudget->Limit(), std::max(FTurn->Need, learned + learned / 4));
+        FTurn->Need = std::min(FBudget->CallLimit(), std::max(FTurn->Need, learned + learned / 4));
         FTurn->Again = true;
         throw EXMLGiveWay{};
       }

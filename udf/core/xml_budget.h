@@ -43,51 +43,70 @@ struct TXMLCallTurn {
   bool Clocked = false;           // Deadline is set (at its first wait)
   bool Once = false;              // read input it cannot read again: no second start
   std::size_t Passed = 0;         // entered past waiting calls with this many bytes
+  bool Big = false;               // what it holds counts against the big calls' share
+  unsigned Starts = 0;            // times it entered
   std::chrono::steady_clock::time_point Deadline{};
 };
 
 // Memory shared by every bound that names it: the calls of one process
 // together hold at most its limit. Safe to use from many threads at once.
 // A call enters with what it expects to need. While nobody waits, entering,
-// growing and giving back are one atomic update each. Otherwise a call waits
-// (holding nothing) in the order the calls came, and a running call that must
-// grow waits ahead of them; a small call that fits in what is free now passes
-// those that do not fit, as long as the first of them could not go on even
-// if every call that passed were gone (so passing delays it by nothing that
-// does not end soon). When every
-// running call waits to grow, the latest to have waited gives way: it gives
-// back all it holds and starts again ahead of the calls not yet in.
+// growing and giving back are one or two atomic updates each. Otherwise a
+// call waits (holding nothing) in the order the calls came, and a running
+// call that must grow waits ahead of them; a small call that fits in what is
+// free now passes those that do not fit, as long as the first of them could
+// not go on even if every call that passed were gone (so passing delays it by
+// nothing that does not end soon). When every running call that could give
+// back what the growing calls wait for waits to grow itself, the latest to
+// have waited gives way: it gives back all it holds and starts again ahead of
+// the calls not yet in.
+// A budget may keep a part of its limit for small calls: the calls that are
+// not small then hold at most the rest together, however long they run, so a
+// small call finds room at once while the small calls running hold less than
+// that part. A call is small while it holds at most a 32nd of the limit; one
+// that grows past it counts with the big ones from then on.
 class TXMLMemoryBudget {
  public:
-  explicit TXMLMemoryBudget(std::size_t limit, std::chrono::milliseconds maxWait = kXMLMaxWait)
-      : FLimit(limit), FMaxWait(maxWait) {}
+  // Small: at most this share of the limit.
+  static constexpr std::size_t kSmallShare = 32;
+
+  explicit TXMLMemoryBudget(std::size_t limit, std::chrono::milliseconds maxWait = kXMLMaxWait,
+                            std::size_t keptForSmall = 0)
+      : FLimit(limit), FMaxWait(maxWait), FKept(keptForSmall < limit ? keptForSmall : 0) {}
   // Wakes and refuses any waiter first; the owner makes sure no call runs after.
   ~TXMLMemoryBudget() { Close(); }
   TXMLMemoryBudget(const TXMLMemoryBudget&) = delete;
   TXMLMemoryBudget& operator=(const TXMLMemoryBudget&) = delete;
 
-  // Counts n bytes more when they fit at once; false leaves the count as it was.
+  // Counts n bytes more when they fit at once, as memory no call holds; false
+  // leaves the count as it was.
   bool TryTake(std::size_t n);
   void Give(std::size_t n);
   std::size_t Used() const { return FState.load(std::memory_order_relaxed) & kBytes; }
   std::size_t Limit() const { return FLimit; }
+  // The most one call may hold: the limit less the part kept for small calls.
+  std::size_t CallLimit() const { return FLimit - FKept; }
+  std::size_t Kept() const { return FKept; }
+  // What the calls that are not small hold together now.
+  std::size_t BigUsed() const { return FBig.load(std::memory_order_relaxed) & kBytes; }
   std::chrono::milliseconds MaxWait() const { return FMaxWait; }
   // Whether a call of n bytes is small enough to pass calls that wait.
   bool IsSmall(std::size_t n) const { return n <= FLimit / kSmallShare; }
 
   // A call enters with turn.Need bytes. False, holding nothing, when that is
-  // over the limit, when no call holds what is missing (nothing would come
+  // over CallLimit(), when no call holds what is missing (nothing would come
   // back), when the call's wait runs out, or once the budget is closed.
   bool Enter(TXMLCallTurn& turn);
   enum class TGrowth { Grown, Refused, GiveWay };
   // A call that entered and holds `held` needs n bytes more. Refused at once
-  // when held + n is over the limit (it could never fit); else it waits ahead
-  // of every caller not yet in, and GiveWay tells it to give back and start
-  // again. Refused too when its wait runs out or the budget is closed.
+  // when held + n is over CallLimit() (it could never fit); else it waits
+  // ahead of every caller not yet in, and GiveWay tells it to give back and
+  // start again. Refused too when its wait runs out or the budget is closed.
   TGrowth Grow(std::size_t held, std::size_t n, TXMLCallTurn& turn);
-  // The call ends and gives back the n bytes it still holds; passed is the
-  // turn's Passed.
-  void Leave(std::size_t n, std::size_t passed = 0);
+  // A call gives back n of the bytes it holds, and goes on.
+  void Give(std::size_t n, const TXMLCallTurn& turn);
+  // The call ends and gives back the n bytes it still holds.
+  void Leave(std::size_t n, const TXMLCallTurn& turn);
   // Refuses every waiter and every later wait (the process ends): a waiting
   // call fails at once instead of holding the exit up.
   void Close();
@@ -97,24 +116,29 @@ class TXMLMemoryBudget {
 
  private:
   struct TWaiter;
-  // The state word: bytes used below kCallShift, calls running above it, so
-  // that a call enters or leaves with one atomic update.
+  // A state word: bytes below kCallShift, calls above it, so that a call
+  // enters or leaves with one atomic update of each word.
   static constexpr int kCallShift = 48;
   static constexpr std::uint64_t kBytes = (std::uint64_t{1} << kCallShift) - 1;
   static constexpr std::uint64_t kCall = std::uint64_t{1} << kCallShift;
-  // Small: at most this share of the limit.
-  static constexpr std::size_t kSmallShare = 32;
 
-  bool TakeIfFits(std::size_t n, std::uint64_t calls);
+  bool TakeIfFits(std::size_t n, std::uint64_t calls, std::uint64_t big = 0);
+  // Outside FLock.
+  bool TakeAtOnce(std::size_t n, std::uint64_t calls, std::uint64_t big);
+  bool BigFits(std::uint64_t big) const;
+  bool InKept(std::size_t n) const;
   bool MayPass(std::size_t n) const;
-  void Release(std::uint64_t amount);
+  bool Stuck() const;
+  void Release(std::uint64_t amount, std::uint64_t big = 0);
   bool WaitFor(TWaiter& w, TXMLCallTurn& turn, std::unique_lock<std::mutex>& lock);
   void Dispatch();
   void Start(TXMLCallTurn& turn);
 
   const std::size_t FLimit;
   const std::chrono::milliseconds FMaxWait;
-  alignas(64) std::atomic<std::uint64_t> FState{0};
+  const std::size_t FKept;
+  alignas(64) std::atomic<std::uint64_t> FState{0};  // every call and TryTake
+  alignas(64) std::atomic<std::uint64_t> FBig{0};    // the calls that are not small
   alignas(64) std::atomic<std::uint32_t> FWaiters{0};  // changed under FLock only
   alignas(64) mutable std::mutex FLock;
   std::uint64_t FNextTicket = 1;

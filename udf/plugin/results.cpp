@@ -40,7 +40,12 @@ TXMLMemoryBudget& ProcessMemoryBudget() {
     // Read once, as the module loads, like the locale.
     // One guard for every call to pass.
     static TXMLMemoryBudget& budget = []() -> TXMLMemoryBudget& {
-        auto* made = new TXMLMemoryBudget(MemoryBudgetBytes(std::getenv("ZORVENA_XML_MEMORY")));
+        const std::size_t limit = MemoryBudgetBytes(std::getenv("ZORVENA_XML_MEMORY"));
+        // A 64th is kept for small calls, so that a get on a small document is
+        // answered at once however big the calls beside it: room for a few
+        // dozen of them, and little enough that the big calls that fitted the
+        // budget together before still do (four gets on 12 MiB at 1 GiB).
+        auto* made = new TXMLMemoryBudget(limit, kXMLMaxWait, limit / 64);
         static const ClosedAtExit closer{made};
         return *made;
     }();
@@ -111,7 +116,7 @@ std::size_t CallEstimate::Bytes() const {
     constexpr std::size_t kLeast = 64 << 10;  // the first blocks of a small call
     // The first block of a tree.
     const std::size_t first = perMark ? std::min<std::size_t>(size.bytes * 12, 1 << 20) : 0;
-    const std::size_t most = ProcessMemoryBudget().Limit();
+    const std::size_t most = ProcessMemoryBudget().CallLimit();
     // Documents hold at most some 64 MiB (a blob, or a text unpacked), so
     // none of this overflows.
     const std::size_t texts = size.bytes * perByte;
