@@ -261,7 +261,9 @@ TEST(XMLPath, PositionalStepsAtBothEndsOfTheList) {
       result = "ERROR: " + e.Message();
     }
     EXPECT_EQ(result, c.expected) << c.path;
-    if (c.op != kPosSet) EXPECT_EQ(doc->GetXML(), c.after.empty() ? kPositions : c.after) << c.path;
+    if (c.op != kPosSet) {
+      EXPECT_EQ(doc->GetXML(), c.after.empty() ? kPositions : c.after) << c.path;
+    }
   }
   // A single child so named, first in the list, is also the last.
   auto one = TXMLNode::Create("<doc><i>only</i>t<x/></doc>");
