@@ -8,6 +8,7 @@
 #   fb_stop                           ends it (fb_start may follow)
 #   fb_database                       a UTF8 database $DB over TCP, the functions
 #                                     declared in it as the README says
+#   fb_rounds ...                     one attachment that runs SQL in a loop (below)
 # Afterwards: $ROOT, $PREFIX, $PORT, $PASSWORD, $SERVER_PID, isql (as SYSDBA).
 SERVER=/usr/sbin/firebird
 STOCK=/usr/lib/x86_64-linux-gnu/firebird/3.0
@@ -126,6 +127,36 @@ fb_database() {
   isql -i "$ROOT/create.sql" > "$ROOT/create.log" 2>&1 || fail "create database: $(cat "$ROOT/create.log")"
   isql "$DB" -i "$PREFIX/share/zorvena/udf/xml.sql" > "$ROOT/declare.log" 2>&1 ||
     fail "declaring the functions: $(cat "$ROOT/declare.log")"
+}
+
+# One attachment that runs body `rounds` times in one execute block (its loop
+# counter is i) and writes the block's counters, each started at 0, to
+# <file>.out; isql's options (a character set) follow.
+#   fb_rounds <file> <rounds> "<COUNTER> ..." "<declarations>" "<body>" [isql option...]
+fb_rounds() {
+  local file=$1 rounds=$2 counters=$3 declarations=$4 body=$5 c returns=() zero=""
+  shift 5
+  for c in $counters; do
+    returns+=("$c integer")
+    zero+="$c = 0; "
+  done
+  cat > "$file.sql" <<SQL
+set list on;
+set term ^;
+execute block returns ($(IFS=,; echo "${returns[*]}")) as
+  declare i integer = 0;
+  $declarations
+begin
+  $zero
+  while (i < $rounds) do begin
+    $body
+    i = i + 1;
+  end
+  suspend;
+end^
+set term ;^
+SQL
+  isql "$@" "$DB" -i "$file.sql" > "$file.out" 2>&1
 }
 
 # Documents that go to the server packed, in pieces that fit text parameters:

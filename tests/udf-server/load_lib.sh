@@ -28,26 +28,10 @@ client() {
     answered="t = '$expect'"
     refused="t = 'XML document is too large'"
   fi
-  cat > "$file.sql" <<SQL
-set list on;
-set term ^;
-execute block returns (ANSWERED integer, REFUSED integer, OTHER integer) as
-  declare i integer = 0;
-  $decl
-begin
-  ANSWERED = 0; REFUSED = 0; OTHER = 0;
-  while (i < $n) do begin
-    $call
+  fb_rounds "$file" "$n" "ANSWERED REFUSED OTHER" "$decl" "$call
     if ($answered) then ANSWERED = ANSWERED + 1;
     else if ($refused) then REFUSED = REFUSED + 1;
-    else OTHER = OTHER + 1;
-    i = i + 1;
-  end
-  suspend;
-end^
-set term ;^
-SQL
-  isql "$DB" -i "$file.sql" > "$file.out" 2>&1
+    else OTHER = OTHER + 1;"
 }
 
 # attachments at once, each CALLS gets on document id; more pairs of

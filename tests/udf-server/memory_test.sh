@@ -69,17 +69,8 @@ echo "16 MiB document of one element per field alone: get, count, set and cut ou
 # the message: REFUSED); anything else is BAD.
 client() {
   local id=$1
-  cat > "$ROOT/client$id.sql" <<SQL
-set list on;
-set term ^;
-execute block returns (DONE integer, REFUSED integer, BAD integer) as
-  declare i integer = 0;
-  declare n integer;
-  declare m integer;
-  declare t varchar(100);
-begin
-  DONE = 0; REFUSED = 0; BAD = 0;
-  while (i < $ROUNDS) do begin
+  fb_rounds "$ROOT/client$id" "$ROUNDS" "DONE REFUSED BAD" \
+    "declare n integer; declare m integer; declare t varchar(100);" "
     update DOCS set DOC = coalesce(xmlbssetb(DOC, 'r/last', 'v' || :i), DOC) where ID = $id;
     select xmlbncnt(DOC, 'r') from DOCS where ID = $id into :n;
     if (n = $CHILDREN) then DONE = DONE + 1; else BAD = BAD + 1;
@@ -97,14 +88,7 @@ begin
     select xmlbncnt(DOC, 'r') from DOCS where ID = 0 into :n;
     if (n = 0) then REFUSED = REFUSED + 1; else BAD = BAD + 1;
     select xmlbgets(DOC, 'r/a') from DOCS where ID = 0 into :t;
-    if (t = 'XML document is too large') then REFUSED = REFUSED + 1; else BAD = BAD + 1;
-    i = i + 1;
-  end
-  suspend;
-end^
-set term ;^
-SQL
-  isql -ch UTF8 "$DB" -i "$ROOT/client$id.sql" > "$ROOT/client$id.out" 2>&1
+    if (t = 'XML document is too large') then REFUSED = REFUSED + 1; else BAD = BAD + 1;" -ch UTF8
 }
 PIDS=()
 for id in $(seq "$ATTACHMENTS"); do

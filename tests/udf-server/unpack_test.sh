@@ -81,24 +81,7 @@ client() {
     select octet_length(bzipb(DOC)) from DOCS where ID = 2 into :n;
     if (n = (select octet_length(DOC) from DOCS where ID = 3)) then ANSWERED = ANSWERED + 1; else OTHER = OTHER + 1;"
   fi
-  cat > "$file.sql" <<SQL
-set list on;
-set term ^;
-execute block returns (ANSWERED integer, OTHER integer) as
-  declare i integer = 0;
-  declare n integer;
-  declare t varchar(100);
-begin
-  ANSWERED = 0; OTHER = 0;
-  while (i < $ROUNDS) do begin
-    $calls
-    i = i + 1;
-  end
-  suspend;
-end^
-set term ;^
-SQL
-  isql -ch WIN1251 "$DB" -i "$file.sql" > "$file.out" 2>&1
+  fb_rounds "$file" "$ROUNDS" "ANSWERED OTHER" "declare n integer; declare t varchar(100);" "$calls" -ch WIN1251
 }
 
 FAILED=0
